@@ -1,0 +1,62 @@
+#pragma once
+// Reading a module file's version resource and decoding it into display texts.
+// One reader for the whole program (not re-entrant): it keeps the last file's version block so
+// that ReadStringInfo can re-read the text values for another translation.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// The fixed information record, as it stands in the block (52 bytes, little-endian).
+struct VS_FIXEDFILEINFO {
+    uint32_t dwSignature, dwStrucVersion, dwFileVersionMS, dwFileVersionLS, dwProductVersionMS,
+        dwProductVersionLS, dwFileFlagsMask, dwFileFlags, dwFileOS, dwFileType, dwFileSubtype,
+        dwFileDateMS, dwFileDateLS;
+};
+static_assert(sizeof(VS_FIXEDFILEINFO) == 52);
+
+struct FixedInfoText {
+    std::string FileVersion, ProductVersion, FileFlags, FileOS, FileType, FileDateHi, FileDateLo;
+};
+
+// The twelve standard text values, in the order of kVersionKeys.
+inline constexpr int kVersionKeyCount = 12;
+inline constexpr std::array<const char*, kVersionKeyCount> kVersionKeys = {
+    "Comments",         "CompanyName",  "FileDescription", "FileVersion",
+    "InternalName",     "LegalCopyright", "LegalTrademarks", "OriginalFileName",
+    "PrivateBuild",     "ProductName",  "ProductVersion",  "SpecialBuild"};
+using VersionStrings = std::array<std::string, kVersionKeyCount>;
+enum VersionKeyIndex {
+    kComments, kCompanyName, kFileDescription, kFileVersion, kInternalName, kLegalCopyright,
+    kLegalTrademarks, kOriginalFileName, kPrivateBuild, kProductName, kProductVersion, kSpecialBuild
+};
+
+enum VersionReadStatus : int16_t {
+    VersionOK = 1,
+    VersionNotFound = -1,
+    VersionUnreadable = -2,
+    VersionNonStandard = -3,
+};
+
+VersionReadStatus ReadVersionInfo(const std::string& path, FixedInfoText* fixed,
+                                  VersionStrings* strings, std::vector<std::string>* names);
+void ReadStringInfo(int16_t position, VersionStrings* strings);
+
+bool OpenVersionBuffer(uint32_t size);
+std::string FileVersionText(const std::string& path);
+void CloseVersionBuffer();
+
+// Decoders (also used on their own).
+std::string TranslationKey(int16_t position);
+bool ListLanguageNames(std::vector<std::string>* names);
+void ReadVersionStrings(const std::string& key, VersionStrings* strings);
+void QueryVersionString(const std::string& name, const std::string& key, std::string* value);
+std::string FormatVersionPair(uint32_t ms, uint32_t ls);
+std::string FileTypeText(const VS_FIXEDFILEINFO& info);
+std::string FileFlagsText(const VS_FIXEDFILEINFO& info);
+std::string FileOSText(const VS_FIXEDFILEINFO& info);
+std::string WordHex(const uint8_t bytes[2]);
+
+}  // namespace kv

@@ -1,0 +1,78 @@
+#pragma once
+// The grid: rows and columns of text with row 0 the fixed header row, a current cell, a whole-row
+// selection, a top row, column widths and row heights in twips, enabled and visible flags.
+// A Qt model, so that it holds tens of thousands of rows; GridView (forms) shows it.
+#include <QAbstractTableModel>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace kv {
+
+class GridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit GridModel(int rows = 2, int cols = 2, QObject* parent = nullptr);
+
+    int Rows() const;
+    void SetRows(int rows);  // cut or extend with empty rows; never below 1 (the header)
+    int Cols() const;
+    void SetCols(int cols);
+
+    QString TextMatrix(int row, int col) const;  // empty outside the grid
+    void SetTextMatrix(int row, int col, const QString& text);
+    // Appends a row whose cells are the TAB-separated fields of text (extra fields dropped).
+    void AddItem(const QString& text);
+    // Appends many rows at once (one model reset, not a signal per row).
+    void AddItems(const QStringList& texts);
+    void RemoveItem(int row);  // row 0 is never removed
+
+    int Row() const;  // current cell
+    int Col() const;
+    void SetCurrentCell(int row, int col);
+
+    int SelStartRow() const;
+    int SelEndRow() const;
+    int SelStartCol() const;
+    int SelEndCol() const;
+    void SetSelection(int startRow, int endRow, int startCol, int endCol);
+
+    int TopRow() const;  // first data row shown below the header
+    void SetTopRow(int row);
+
+    int ColWidth(int col) const;  // twips
+    void SetColWidth(int col, int twips);
+    int RowHeight(int row) const;  // twips
+    void SetRowHeight(int twips);  // every row
+
+    bool Enabled() const;
+    void SetEnabled(bool on);
+    bool Visible() const;
+    void SetVisible(bool on);
+
+    // QAbstractTableModel: the view shows rows 1.. as its rows and row 0 as its header.
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    void currentCellChanged();
+    void selectionChanged();
+    void topRowChanged();
+    void enabledChanged(bool on);
+    void visibleChanged(bool on);
+    void layoutChangedTwips();  // column widths or row heights
+
+private:
+    std::vector<QStringList> cells_;  // cells_[row][col]
+    int cols_;
+    int row_ = 0, col_ = 0;
+    int selStartRow_ = 0, selEndRow_ = 0, selStartCol_ = 0, selEndCol_ = 0;
+    int topRow_ = 1;
+    std::vector<int> colWidths_;
+    int rowHeight_ = 240;
+    bool enabled_ = true, visible_ = true;
+};
+
+}  // namespace kv

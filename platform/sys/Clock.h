@@ -1,0 +1,18 @@
+#pragma once
+// The clock, replaceable in tests.
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace kv {
+
+// Seconds since the epoch, like time(nullptr); tests install their own source.
+using ClockSource = std::function<time_t()>;
+void SetClockSource(ClockSource source);  // an empty source restores the system clock
+time_t ClockNow();
+
+std::string DateText();        // local date, mm-dd-yyyy
+std::string TimeText();        // local time, hh:mm:ss
+double SecondsSinceMidnight(); // local time
+
+}  // namespace kv

@@ -1,0 +1,30 @@
+#pragma once
+// "Find first file": size and DOS-packed date and time of a file.
+#include <cstdint>
+#include <ctime>
+
+namespace kv {
+
+// The DOS directory-search result record, 43 bytes.
+struct __attribute__((packed)) DosFindData {
+    uint8_t reserved[21];
+    uint8_t attrib;
+    uint16_t wrTime;  // hour bits 15-11, minute 10-5, two-second count 4-0
+    uint16_t wrDate;  // years since 1980 bits 15-9, month 8-5, day 4-0
+    uint32_t size;
+    char name[13];    // file name part, cut to 12 characters, NUL-terminated
+};
+static_assert(sizeof(DosFindData) == 43);
+
+inline constexpr uint8_t kAttrNormal = 0;
+inline constexpr uint8_t kAttrReadOnly = 1;
+
+// Fills out for the regular file at path (a path with * or ? matches by glob); false when none.
+// out is left unchanged when nothing is found.
+bool FindFirstFile(const char* path, uint8_t attrMask, DosFindData* out);
+
+// Local time packed in the DOS form; before 1980 packs as 01/01/1980 00:00, after 2107 as
+// 12/31/2107 23:58.
+void PackDosDateTime(time_t t, uint16_t* date, uint16_t* time);
+
+}  // namespace kv

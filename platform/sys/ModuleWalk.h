@@ -1,0 +1,60 @@
+#pragma once
+// The system's module walk: one snapshot of every module loaded in the system, taken by
+// ModuleFirst and stepped through by ModuleNext.
+//
+// A module is a file that some readable process maps as code (plus each process's main
+// executable), a font file that a process maps, or a loaded kernel module.
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace kv {
+
+// The module-walk record. Paths are sized for the platform's longest path.
+struct MODULEENTRY {
+    uint32_t dwSize;           // must hold kModuleEntrySize before ModuleFirst
+    char szModule[10];         // file name up to its first ".", cut to 9 characters
+    uint16_t hModule;          // stable for the run, always above 32
+    uint16_t wcUsage;          // processes mapping it (other than us) plus our own references
+    char szExePath[PATH_MAX];  // the path as /proc/<pid>/maps shows it
+    uint32_t wNext;            // cursor into the snapshot
+};
+inline constexpr uint32_t kModuleEntrySize = sizeof(MODULEENTRY);
+
+// Where the walk reads the system from. Tests point these at a fixture tree.
+struct WalkSettings {
+    std::string procRoot = "/proc";
+    // modules.dep of the running kernel; empty means /lib/modules/<release>/modules.dep.
+    std::string modulesDep;
+    // The process the walk counts as Kelvane itself; -1 for none (fixture trees).
+    pid_t selfPid = -1;  // SetWalkSettings fills getpid() when procRoot is "/proc" and this is -1
+    bool useProcmapQuery = true;  // ask the PROCMAP_QUERY ioctl where the kernel has it
+    int threads = 0;              // 0: sized to the cores
+};
+void SetWalkSettings(const WalkSettings& settings);
+WalkSettings GetWalkSettings();
+
+// One module of a snapshot.
+struct ModuleInfo {
+    std::string path;       // as shown (szExePath)
+    std::string factsPath;  // where its size and date are read (a container's file via /proc/<pid>/root)
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint32_t usage = 0;
+    uint16_t handle = 0;
+    bool kernelModule = false;
+};
+
+// One whole walk, in no particular order. Never fails: unreadable processes are skipped.
+std::vector<ModuleInfo> SnapshotModules();
+
+// Fills the record from a fresh snapshot's first module; false when there is none.
+bool ModuleFirst(MODULEENTRY* entry);
+// Moves the record to the next module of the snapshot ModuleFirst took; false at the end.
+bool ModuleNext(MODULEENTRY* entry);
+// The path to read the file facts of the module the record stands on (usually szExePath).
+std::string ModuleFactsPath(const MODULEENTRY& entry);
+
+}  // namespace kv

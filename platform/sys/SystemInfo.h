@@ -1,0 +1,14 @@
+#pragma once
+// System figures.
+#include <cstdint>
+
+namespace kv {
+
+inline constexpr uint32_t WF_STANDARD = 0x0010;
+inline constexpr uint32_t WF_ENHANCED = 0x0020;
+
+uint32_t GetWinFlags();                      // always WF_ENHANCED: paged virtual memory
+uint64_t GetFreeSpace(int flags);            // MemAvailable of /proc/meminfo, in bytes
+int GetFreeSystemResources(int flags);       // lower free percentage of file handles and pids
+
+}  // namespace kv

@@ -1,0 +1,22 @@
+#pragma once
+// Version resources of Windows executable files (16-bit NE, PE32, PE32+), read by this project.
+// The block always comes in the 16-bit layout: each node is a 16-bit total length, a 16-bit value
+// length, a NUL-terminated 8-bit key, padding to 4 bytes (counted from the block's start), the
+// value, padding to 4 bytes, then its children. PE blocks are converted, texts in UTF-8.
+#include <cstdint>
+
+namespace kv {
+
+// The root node's length; 0 when the file has no version resource (ELF, text, a directory …).
+uint32_t GetFileVersionInfoSize(const char* path, uint32_t* handle);
+// Copies the block (cut to len) into data; false when it cannot be read.
+bool GetFileVersionInfo(const char* path, uint32_t handle, uint32_t len, void* data);
+// Finds a sub-block ("\", "\VarFileInfo\Translation", "\StringFileInfo\<key>\<name>"), names
+// compared without regard to ASCII case; *value and *len never reach past the block's end.
+// blockSize bounds the search (the length the caller holds).
+bool VerQueryValue(const void* block, uint32_t blockSize, const char* subBlock, const void** value,
+                   uint16_t* len);
+// English name of a language identifier into dest (NUL-terminated, cut to size); its length.
+int VerLanguageName(uint16_t language, char* dest, int size);
+
+}  // namespace kv

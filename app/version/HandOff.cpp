@@ -1,0 +1,8 @@
+#include "HandOff.h"
+
+namespace kv {
+
+QString PendingPath;
+bool LoadSucceeded = false;
+
+}  // namespace kv

@@ -1,0 +1,1 @@
+#include "ModuleHandles.h"

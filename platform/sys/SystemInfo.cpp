@@ -1,0 +1,1 @@
+#include "SystemInfo.h"

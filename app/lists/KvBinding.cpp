@@ -1,1 +1,132 @@
 #include "KvBinding.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <vector>
+
+namespace kv {
+
+namespace {
+
+const char* const kExportNames[] = {
+    "kvModuleFirst",   "kvModuleNext",   "kvModuleName",     "kvModulePath",
+    "kvModuleUsage",   "kvModuleHandle", "kvModuleSize",     "kvModuleDateStr",
+    "kvModuleTimeStr", "kvGridRow",      "kvAddrOfVBString", "kvCopyByPointer",
+};
+
+// A returned length, kept inside the buffer it measures.
+size_t ClampLength(int32_t n, size_t bufferSize) {
+    if (n <= 0) return 0;
+    return std::min(static_cast<size_t>(n), bufferSize - 1);
+}
+
+std::mutex programMutex;
+std::unique_ptr<KvBinding> programBinding;
+std::string programDirectory;
+
+}  // namespace
+
+KvBinding::KvBinding(std::string directory)
+    : directory_(directory.empty() ? ProgramDirectory() : std::move(directory)) {}
+
+KvBinding::~KvBinding() {
+    if (library_ != nullptr) dlclose(library_);
+}
+
+KvBinding& KvBinding::Program() {
+    std::lock_guard lock(programMutex);
+    if (!programBinding) programBinding = std::make_unique<KvBinding>(programDirectory);
+    return *programBinding;
+}
+
+void KvBinding::SetProgramDirectory(const std::string& directory) {
+    std::lock_guard lock(programMutex);
+    programDirectory = directory;
+    programBinding.reset();
+}
+
+std::string KvBinding::ProgramDirectory() {
+    char path[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    std::string exe(path, static_cast<size_t>(n));
+    size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+void* KvBinding::Bind(Export which) {
+    std::lock_guard lock(mutex_);
+    if (exports_[which] != nullptr) return exports_[which];
+    if (library_ == nullptr) {
+        std::string path = directory_ + "/" + kKvLibraryName;
+        dlerror();
+        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library_ == nullptr) {
+            const char* text = dlerror();
+            throw KvBindingError(std::string("Cannot load ") + kKvLibraryName + " from " +
+                                 directory_ + ": " + (text ? text : "unknown error"));
+        }
+    }
+    void* address = dlsym(library_, kExportNames[which]);
+    if (address == nullptr) {
+        throw KvBindingError(std::string(kKvLibraryName) + " has no export " + kExportNames[which]);
+    }
+    exports_[which] = address;
+    return address;
+}
+
+int16_t KvBinding::kvModuleFirst() {
+    return Get<decltype(&::kvModuleFirst)>(kFirst)();
+}
+int16_t KvBinding::kvModuleNext() {
+    return Get<decltype(&::kvModuleNext)>(kNext)();
+}
+int32_t KvBinding::kvModuleName(char* buffer) {
+    return Get<decltype(&::kvModuleName)>(kName)(buffer);
+}
+int32_t KvBinding::kvModulePath(char* buffer) {
+    return Get<decltype(&::kvModulePath)>(kPath)(buffer);
+}
+uint16_t KvBinding::kvModuleUsage() {
+    return Get<decltype(&::kvModuleUsage)>(kUsage)();
+}
+uint16_t KvBinding::kvModuleHandle() {
+    return Get<decltype(&::kvModuleHandle)>(kHandle)();
+}
+uint32_t KvBinding::kvModuleSize() {
+    return Get<decltype(&::kvModuleSize)>(kSize)();
+}
+int32_t KvBinding::kvModuleDateStr(char* buffer) {
+    return Get<decltype(&::kvModuleDateStr)>(kDateStr)(buffer);
+}
+int32_t KvBinding::kvModuleTimeStr(char* buffer, int16_t twelveHour) {
+    return Get<decltype(&::kvModuleTimeStr)>(kTimeStr)(buffer, twelveHour);
+}
+int32_t KvBinding::kvGridRow(char* buffer) {
+    return Get<decltype(&::kvGridRow)>(kGridRow)(buffer);
+}
+uintptr_t KvBinding::kvAddrOfVBString(const char* text) {
+    return Get<decltype(&::kvAddrOfVBString)>(kAddrOf)(text);
+}
+void* KvBinding::kvCopyByPointer(void* destination, const void* source, uint16_t count) {
+    return Get<decltype(&::kvCopyByPointer)>(kCopy)(destination, source, count);
+}
+
+std::string KvBinding::ModulePath() {
+    std::vector<char> buffer(KV_PATH_BUFFER_SIZE, '\0');
+    int32_t n = kvModulePath(buffer.data());
+    return std::string(buffer.data(), ClampLength(n, buffer.size()));
+}
+
+std::string KvBinding::GridRow() {
+    std::vector<char> buffer(KV_ROW_BUFFER_SIZE, '\0');
+    int32_t n = kvGridRow(buffer.data());
+    return std::string(buffer.data(), ClampLength(n, buffer.size()));
+}
+
+}  // namespace kv

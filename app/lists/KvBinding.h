@@ -1,1 +1,90 @@
 #pragma once
+// The program's binding to libkelvaned.so. The library is loaded from the program's own
+// directory when it is first needed, and each export is bound by name when it is first called.
+// A missing library or export throws KvBindingError with a message that names it; the caller
+// shows that message.
+//
+// Buffers passed to the text calls must hold KV_PATH_BUFFER_SIZE (name, path),
+// KV_DATE_BUFFER_SIZE, KV_TIME_BUFFER_SIZE or KV_ROW_BUFFER_SIZE characters (kelvaned.h).
+#include <cstdint>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+#include "kelvaned.h"
+
+namespace kv {
+
+inline constexpr const char* kKvLibraryName = "libkelvaned.so";
+
+// "Cannot load libkelvaned.so from <dir>: <loader text>" or
+// "libkelvaned.so has no export kvGridRow".
+class KvBindingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class KvBinding {
+public:
+    // Binds to libkelvaned.so in directory; empty means the program's own directory.
+    explicit KvBinding(std::string directory = {});
+    ~KvBinding();
+    KvBinding(const KvBinding&) = delete;
+    KvBinding& operator=(const KvBinding&) = delete;
+
+    // The binding the program uses. SetProgramDirectory (tests) points it at another
+    // directory and drops what it had bound.
+    static KvBinding& Program();
+    static void SetProgramDirectory(const std::string& directory);
+
+    // The directory of /proc/self/exe.
+    static std::string ProgramDirectory();
+    const std::string& Directory() const { return directory_; }
+
+    // Each forwards to the export of the same name (kelvaned.h).
+    int16_t kvModuleFirst();
+    int16_t kvModuleNext();
+    int32_t kvModuleName(char* buffer);
+    int32_t kvModulePath(char* buffer);
+    uint16_t kvModuleUsage();
+    uint16_t kvModuleHandle();
+    uint32_t kvModuleSize();
+    int32_t kvModuleDateStr(char* buffer);
+    int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour);
+    int32_t kvGridRow(char* buffer);
+    uintptr_t kvAddrOfVBString(const char* text);
+    void* kvCopyByPointer(void* destination, const void* source, uint16_t count);
+
+    // Conveniences over the calls above.
+    std::string ModulePath();
+    std::string GridRow();
+
+private:
+    enum Export {
+        kFirst,
+        kNext,
+        kName,
+        kPath,
+        kUsage,
+        kHandle,
+        kSize,
+        kDateStr,
+        kTimeStr,
+        kGridRow,
+        kAddrOf,
+        kCopy,
+        kExportCount
+    };
+    void* Bind(Export which);
+    template <typename Fn>
+    Fn Get(Export which) {
+        return reinterpret_cast<Fn>(Bind(which));
+    }
+
+    std::string directory_;
+    std::mutex mutex_;
+    void* library_ = nullptr;
+    void* exports_[kExportCount] = {};
+};
+
+}  // namespace kv

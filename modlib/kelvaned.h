@@ -1,0 +1,56 @@
+#pragma once
+// The exports of libkelvaned.so: the system's module walk with its accessors, the tab-separated
+// grid row of the module the walk stands on, and two memory helpers.
+//
+// One walk state is shared by every caller. Text goes into caller-owned buffers, which must be
+// at least as large as the constants below; each text call returns the length it wrote, without
+// the terminating NUL.
+#include <limits.h>
+#include <stdint.h>
+
+#if defined(KELVANED_BUILD)
+#define KV_EXPORT __attribute__((visibility("default")))
+#else
+#define KV_EXPORT
+#endif
+
+// A path, or the file-name part of one, with its NUL.
+#define KV_PATH_BUFFER_SIZE PATH_MAX
+// mm/dd/yyyy, hh:mma or hh:mm:ss, with the NUL.
+#define KV_DATE_BUFFER_SIZE 12
+#define KV_TIME_BUFFER_SIZE 12
+// The longest grid row: name and directory together are the path, plus 5 tabs, usage, size,
+// date and time (at most 40 characters) and the NUL.
+#define KV_ROW_BUFFER_SIZE (2 * PATH_MAX + 64)
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Walk: 1 when the walk stands on a module, 0 at the end.
+KV_EXPORT int16_t kvModuleFirst(void);
+KV_EXPORT int16_t kvModuleNext(void);
+
+// The module the walk stands on.
+KV_EXPORT int32_t kvModuleName(char* buffer);  // file-name part of the path
+KV_EXPORT int32_t kvModulePath(char* buffer);  // the whole path
+KV_EXPORT uint16_t kvModuleUsage(void);
+KV_EXPORT uint16_t kvModuleHandle(void);
+
+// Facts of the module's file on disk; 0, 00/00/1980 and 00:00a when it is not found.
+KV_EXPORT uint32_t kvModuleSize(void);
+KV_EXPORT int32_t kvModuleDateStr(char* buffer);  // mm/dd/yyyy
+// twelveHour non-zero: hh:mm and "a" or "p"; zero: hh:mm:ss.
+KV_EXPORT int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour);
+
+// name TAB directory TAB " 0000" TAB 0000000 TAB mm/dd/yyyy TAB hh:mma
+KV_EXPORT int32_t kvGridRow(char* buffer);
+
+// The address of a string's characters.
+KV_EXPORT uintptr_t kvAddrOfVBString(const char* text);
+// Copies count bytes from source to destination; returns destination.
+KV_EXPORT void* kvCopyByPointer(void* destination, const void* source, uint16_t count);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,1 +1,194 @@
+// libkelvaned.so: the system's module walk with its accessors, the grid row of the module the
+// walk stands on, and two memory helpers, exported with C linkage.
+//
+// One walk state lives in the library's static data and is shared by every caller; a mutex
+// keeps callers on several threads from tearing it. The file-entry cache holds the directory
+// search result for the module the walk stands on: first and next clear it, and the size, date
+// and time questions fill it when it is empty, so a present file is searched once per entry and
+// a missing one on every question.
+//
+// At load the library reads two settings from the environment, so that tests can point its walk
+// at a fixture tree without further exports:
+//   KELVANE_PROC_ROOT    the process file system to walk instead of /proc
+//   KELVANE_MODULES_DEP  the modules.dep that names the kernel modules' files
+// They are read with secure_getenv, so a privileged (set-id) caller ignores them.
+#define KELVANED_BUILD 1
+#include "kelvaned.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "FileFind.h"
+#include "ModuleWalk.h"
+
+namespace {
+
+struct WalkState {
+    kv::MODULEENTRY entry;
+    kv::DosFindData cache;
+};
+
+// Zero when the library is loaded.
+WalkState state;
+std::mutex stateMutex;
+
+__attribute__((constructor)) void ReadWalkSettings() {
+    const char* procRoot = secure_getenv("KELVANE_PROC_ROOT");
+    const char* modulesDep = secure_getenv("KELVANE_MODULES_DEP");
+    if ((procRoot == nullptr || *procRoot == '\0') &&
+        (modulesDep == nullptr || *modulesDep == '\0'))
+        return;
+    kv::WalkSettings settings = kv::GetWalkSettings();
+    if (procRoot != nullptr && *procRoot != '\0') settings.procRoot = procRoot;
+    if (modulesDep != nullptr && *modulesDep != '\0') settings.modulesDep = modulesDep;
+    kv::SetWalkSettings(settings);
+}
+
+void ClearCache() {
+    std::memset(&state.cache, 0, sizeof state.cache);
+}
+
+// The path held in the record, never reading past its field.
+size_t PathLength() {
+    return strnlen(state.entry.szExePath, sizeof state.entry.szExePath);
+}
+
+// Position just after the last "/", backslash or colon of the path; 0 when it has none.
+size_t NameStart(size_t length) {
+    const char* path = state.entry.szExePath;
+    for (size_t i = length; i > 0; --i) {
+        char c = path[i - 1];
+        if (c == '/' || c == '\\' || c == ':') return i;
+    }
+    return 0;
+}
+
+int32_t CopyOut(char* buffer, const char* text, size_t length) {
+    std::memcpy(buffer, text, length);
+    buffer[length] = '\0';
+    return static_cast<int32_t>(length);
+}
+
+// Fills the file-entry cache when it is empty: ordinary files first, then read-only ones.
+// A file that is not found leaves it empty, so the next question searches again.
+void FillCache() {
+    if (state.cache.name[0] != '\0') return;
+    if (PathLength() == 0) return;
+    std::string path = kv::ModuleFactsPath(state.entry);
+    kv::FindFirstFile(path.c_str(), kv::kAttrNormal, &state.cache);
+    if (state.cache.name[0] == '\0')
+        kv::FindFirstFile(path.c_str(), kv::kAttrReadOnly, &state.cache);
+}
+
+int32_t NameText(char* buffer) {
+    size_t length = PathLength();
+    size_t start = NameStart(length);
+    return CopyOut(buffer, state.entry.szExePath + start, length - start);
+}
+
+int32_t DirectoryText(char* buffer) {
+    return CopyOut(buffer, state.entry.szExePath, NameStart(PathLength()));
+}
+
+int32_t DateText(char* buffer) {
+    FillCache();
+    unsigned date = state.cache.wrDate;
+    return std::snprintf(buffer, KV_DATE_BUFFER_SIZE, "%02u/%02u/%04u", (date >> 5) & 0x0f,
+                         date & 0x1f, (date >> 9) + 1980);
+}
+
+int32_t TimeText(char* buffer, bool twelveHour) {
+    FillCache();
+    unsigned time = state.cache.wrTime;
+    unsigned hour = time >> 11;
+    unsigned minute = (time >> 5) & 0x3f;
+    if (!twelveHour)
+        return std::snprintf(buffer, KV_TIME_BUFFER_SIZE, "%02u:%02u:%02u", hour, minute,
+                             (time & 0x1f) * 2);
+    // 12 is not past noon here: 12:40 shows as 12:40a.
+    if (hour > 12)
+        return std::snprintf(buffer, KV_TIME_BUFFER_SIZE, "%02u:%02up", hour - 12, minute);
+    return std::snprintf(buffer, KV_TIME_BUFFER_SIZE, "%02u:%02ua", hour, minute);
+}
+
+}  // namespace
+
+extern "C" {
+
+int16_t kvModuleFirst(void) {
+    std::lock_guard lock(stateMutex);
+    std::memset(&state.entry, 0, sizeof state.entry);
+    state.entry.dwSize = kv::kModuleEntrySize;
+    ClearCache();
+    return kv::ModuleFirst(&state.entry) ? 1 : 0;
+}
+
+int16_t kvModuleNext(void) {
+    std::lock_guard lock(stateMutex);
+    ClearCache();
+    return kv::ModuleNext(&state.entry) ? 1 : 0;
+}
+
+int32_t kvModuleName(char* buffer) {
+    std::lock_guard lock(stateMutex);
+    return NameText(buffer);
+}
+
+int32_t kvModulePath(char* buffer) {
+    std::lock_guard lock(stateMutex);
+    return CopyOut(buffer, state.entry.szExePath, PathLength());
+}
+
+uint16_t kvModuleUsage(void) {
+    std::lock_guard lock(stateMutex);
+    return state.entry.wcUsage;
+}
+
+uint16_t kvModuleHandle(void) {
+    std::lock_guard lock(stateMutex);
+    return state.entry.hModule;
+}
+
+uint32_t kvModuleSize(void) {
+    std::lock_guard lock(stateMutex);
+    FillCache();
+    return state.cache.size;
+}
+
+int32_t kvModuleDateStr(char* buffer) {
+    std::lock_guard lock(stateMutex);
+    return DateText(buffer);
+}
+
+int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour) {
+    std::lock_guard lock(stateMutex);
+    return TimeText(buffer, twelveHour != 0);
+}
+
+int32_t kvGridRow(char* buffer) {
+    std::lock_guard lock(stateMutex);
+    int32_t n = NameText(buffer);
+    buffer[n++] = '\t';
+    n += DirectoryText(buffer + n);
+    FillCache();
+    n += std::snprintf(buffer + n, 32, "\t %04u\t%07u\t", unsigned{state.entry.wcUsage},
+                       unsigned{state.cache.size});
+    n += DateText(buffer + n);
+    buffer[n++] = '\t';
+    n += TimeText(buffer + n, true);
+    return n;
+}
+
+uintptr_t kvAddrOfVBString(const char* text) {
+    return reinterpret_cast<uintptr_t>(text);
+}
+
+void* kvCopyByPointer(void* destination, const void* source, uint16_t count) {
+    if (count == 0) return destination;
+    return std::memmove(destination, source, count);
+}
+
+}  // extern "C"

@@ -1,1 +1,55 @@
 #include "Clock.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace kv {
+
+namespace {
+
+std::mutex sourceMutex;
+ClockSource source;
+
+std::tm LocalNow() {
+    time_t now = ClockNow();
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+}  // namespace
+
+void SetClockSource(ClockSource newSource) {
+    std::lock_guard lock(sourceMutex);
+    source = std::move(newSource);
+}
+
+time_t ClockNow() {
+    ClockSource current;
+    {
+        std::lock_guard lock(sourceMutex);
+        current = source;
+    }
+    return current ? current() : std::time(nullptr);
+}
+
+std::string DateText() {
+    std::tm t = LocalNow();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+    return text;
+}
+
+std::string TimeText() {
+    std::tm t = LocalNow();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
+    return text;
+}
+
+double SecondsSinceMidnight() {
+    std::tm t = LocalNow();
+    return t.tm_hour * 3600.0 + t.tm_min * 60.0 + t.tm_sec;
+}
+
+}  // namespace kv

@@ -11,8 +11,8 @@ using ClockSource = std::function<time_t()>;
 void SetClockSource(ClockSource source);  // an empty source restores the system clock
 time_t ClockNow();
 
-std::string DateText();        // local date, mm-dd-yyyy
-std::string TimeText();        // local time, hh:mm:ss
-double SecondsSinceMidnight(); // local time
+std::string DateText();         // local date, mm-dd-yyyy
+std::string TimeText();         // local time, hh:mm:ss
+double SecondsSinceMidnight();  // local time
 
 }  // namespace kv

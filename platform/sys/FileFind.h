@@ -2,6 +2,7 @@
 // "Find first file": size and DOS-packed date and time of a file.
 #include <cstdint>
 #include <ctime>
+#include <string_view>
 
 namespace kv {
 
@@ -12,7 +13,7 @@ struct __attribute__((packed)) DosFindData {
     uint16_t wrTime;  // hour bits 15-11, minute 10-5, two-second count 4-0
     uint16_t wrDate;  // years since 1980 bits 15-9, month 8-5, day 4-0
     uint32_t size;
-    char name[13];    // file name part, cut to 12 characters, NUL-terminated
+    char name[13];  // file name part, cut to 12 characters, NUL-terminated
 };
 static_assert(sizeof(DosFindData) == 43);
 
@@ -22,6 +23,9 @@ inline constexpr uint8_t kAttrReadOnly = 1;
 // Fills out for the regular file at path (a path with * or ? matches by glob); false when none.
 // out is left unchanged when nothing is found.
 bool FindFirstFile(const char* path, uint8_t attrMask, DosFindData* out);
+
+// The file-name part of a path: the text after its last "/", backslash or colon.
+std::string_view FileNamePart(std::string_view path);
 
 // Local time packed in the DOS form; before 1980 packs as 01/01/1980 00:00, after 2107 as
 // 12/31/2107 23:58.

@@ -1,1 +1,171 @@
 #include "ModuleWalk.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "FileFind.h"
+#include "Loader.h"
+#include "ModuleHandles.h"
+#include "ProcessScan.h"
+
+namespace kv {
+
+namespace {
+
+std::mutex gSettingsMutex;
+WalkSettings gSettings;
+
+// The snapshot that ModuleFirst took and ModuleNext steps through.
+std::mutex gSnapshotMutex;
+std::vector<ModuleInfo> gSnapshot;
+
+// Processes handed to a worker at a time: few enough to balance, many enough to share little.
+constexpr size_t kProcessesPerGrab = 4;
+constexpr unsigned kMaxWorkers = 16;
+
+WalkSettings EffectiveSettings() {
+    std::lock_guard lock(gSettingsMutex);
+    WalkSettings s = gSettings;
+    if (s.selfPid == -1 && s.procRoot == "/proc") s.selfPid = getpid();
+    return s;
+}
+
+unsigned WorkerCount(const WalkSettings& s, size_t processes) {
+    unsigned wanted =
+        s.threads > 0 ? static_cast<unsigned>(s.threads)
+                      : std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers);
+    size_t useful = (processes + kProcessesPerGrab - 1) / kProcessesPerGrab;
+    return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(wanted, useful)));
+}
+
+// Reads every process, spread over a small pool; each worker fills its own table.
+MappedFileTable ScanProcesses(const WalkSettings& s) {
+    std::vector<pid_t> pids = ListProcesses(s.procRoot);
+    ScanOptions options{s.procRoot, s.selfPid, s.useProcmapQuery};
+    unsigned workers = WorkerCount(s, pids.size());
+    std::vector<ProcessScanner> scanners(workers, ProcessScanner(options));
+    std::atomic<size_t> next{0};
+    auto work = [&](ProcessScanner* scanner) {
+        for (;;) {
+            size_t first = next.fetch_add(kProcessesPerGrab);
+            if (first >= pids.size()) return;
+            size_t last = std::min(pids.size(), first + kProcessesPerGrab);
+            for (size_t i = first; i < last; ++i) scanner->ScanProcess(pids[i]);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work, &scanners[i]);
+    work(&scanners[0]);
+    for (std::thread& t : threads) t.join();
+    MappedFileTable merged = std::move(scanners[0].Table());
+    for (unsigned i = 1; i < workers; ++i) MergeTables(&merged, scanners[i].Table());
+    return merged;
+}
+
+uint32_t OwnUsage(dev_t dev, ino_t ino, bool selfMaps) {
+    OwnReferences own = OwnReferencesOf(dev, ino);
+    uint32_t usage = static_cast<uint32_t>(std::max(own.loads, 0));
+    if (selfMaps && (own.premapped || own.loads == 0)) ++usage;
+    return usage;
+}
+
+// A process in another mount namespace names files by its own root.
+std::string FactsPath(const WalkSettings& s, const std::string& path, pid_t somePid) {
+    if (somePid == 0 || access(path.c_str(), F_OK) == 0) return path;
+    std::string inRoot = s.procRoot + "/" + std::to_string(somePid) + "/root" + path;
+    return access(inRoot.c_str(), F_OK) == 0 ? inRoot : path;
+}
+
+void FillEntry(const ModuleInfo& m, size_t index, MODULEENTRY* entry) {
+    uint32_t size = entry->dwSize;
+    std::memset(entry, 0, sizeof *entry);
+    entry->dwSize = size;
+    std::string_view name = FileNamePart(m.path);
+    name = name.substr(0, std::min(name.find('.'), sizeof entry->szModule - 1));
+    std::memcpy(entry->szModule, name.data(), name.size());
+    entry->hModule = m.handle;
+    entry->wcUsage = static_cast<uint16_t>(std::min<uint32_t>(m.usage, UINT16_MAX));
+    size_t length = std::min(m.path.size(), sizeof entry->szExePath - 1);
+    std::memcpy(entry->szExePath, m.path.data(), length);
+    entry->wNext = static_cast<uint32_t>(index + 1);
+}
+
+}  // namespace
+
+void SetWalkSettings(const WalkSettings& settings) {
+    std::lock_guard lock(gSettingsMutex);
+    gSettings = settings;
+    if (gSettings.selfPid == -1 && gSettings.procRoot == "/proc") gSettings.selfPid = getpid();
+}
+
+WalkSettings GetWalkSettings() {
+    return EffectiveSettings();
+}
+
+std::vector<ModuleInfo> SnapshotModules() {
+    WalkSettings s = EffectiveSettings();
+    MappedFileTable files = ScanProcesses(s);
+    std::vector<ModuleInfo> modules;
+    modules.reserve(files.size());
+    for (auto& [id, file] : files) {
+        if (!file.module) continue;
+        ModuleInfo m;
+        m.dev = id.dev;
+        m.ino = id.ino;
+        m.usage = file.processes + OwnUsage(id.dev, id.ino, file.selfMaps);
+        m.handle = ModuleHandleFor(id.dev, id.ino, file.path);
+        m.factsPath = FactsPath(s, file.path, file.somePid);
+        m.path = std::move(file.path);
+        modules.push_back(std::move(m));
+    }
+    for (KernelModule& k : ReadKernelModules(s.procRoot, s.modulesDep)) {
+        ModuleInfo m;
+        m.usage = k.useCount;
+        m.handle = ModuleHandleFor(0, 0, k.path);
+        m.factsPath = k.path;
+        m.path = std::move(k.path);
+        m.kernelModule = true;
+        modules.push_back(std::move(m));
+    }
+    std::sort(modules.begin(), modules.end(),
+              [](const ModuleInfo& a, const ModuleInfo& b) { return a.path < b.path; });
+    return modules;
+}
+
+bool ModuleFirst(MODULEENTRY* entry) {
+    if (entry == nullptr || entry->dwSize != kModuleEntrySize) return false;
+    std::vector<ModuleInfo> modules = SnapshotModules();
+    std::lock_guard lock(gSnapshotMutex);
+    gSnapshot = std::move(modules);
+    if (gSnapshot.empty()) return false;
+    FillEntry(gSnapshot[0], 0, entry);
+    return true;
+}
+
+bool ModuleNext(MODULEENTRY* entry) {
+    if (entry == nullptr) return false;
+    std::lock_guard lock(gSnapshotMutex);
+    size_t index = entry->wNext;
+    if (index == 0 || index >= gSnapshot.size()) return false;
+    FillEntry(gSnapshot[index], index, entry);
+    return true;
+}
+
+std::string ModuleFactsPath(const MODULEENTRY& entry) {
+    std::lock_guard lock(gSnapshotMutex);
+    size_t index = entry.wNext;
+    if (index > 0 && index <= gSnapshot.size()) {
+        const ModuleInfo& m = gSnapshot[index - 1];
+        if (std::strncmp(m.path.c_str(), entry.szExePath, sizeof entry.szExePath) == 0) {
+            return m.factsPath;
+        }
+    }
+    return std::string(entry.szExePath, strnlen(entry.szExePath, sizeof entry.szExePath));
+}
+
+}  // namespace kv

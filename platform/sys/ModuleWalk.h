@@ -4,10 +4,10 @@
 //
 // A module is a file that some readable process maps as code (plus each process's main
 // executable), a font file that a process maps, or a loaded kernel module.
+#include <sys/types.h>
 #include <climits>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace kv {
@@ -38,8 +38,9 @@ WalkSettings GetWalkSettings();
 
 // One module of a snapshot.
 struct ModuleInfo {
-    std::string path;       // as shown (szExePath)
-    std::string factsPath;  // where its size and date are read (a container's file via /proc/<pid>/root)
+    std::string path;  // as shown (szExePath)
+    std::string
+        factsPath;  // where its size and date are read (a container's file via /proc/<pid>/root)
     dev_t dev = 0;
     ino_t ino = 0;
     uint32_t usage = 0;

@@ -1,0 +1,31 @@
+#pragma once
+// One line of /proc/<pid>/maps, and what the module walk makes of its pathname.
+#include <cstdint>
+#include <string_view>
+
+namespace kv {
+
+struct MapsLine {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    char perms[4] = {};  // "r-xp": read, write, execute, shared or private
+    uint64_t offset = 0;
+    unsigned devMajor = 0;
+    unsigned devMinor = 0;
+    uint64_t inode = 0;
+    std::string_view path;  // the whole rest of the line after the fifth field; may be empty
+};
+
+// Parses one line without its newline. False for a malformed line or a pathname of PATH_MAX
+// bytes or more (it would not fit a module record). out->path points into line.
+bool ParseMapsLine(std::string_view line, MapsLine* out);
+
+// A font file by its name (".ttf", ".otf", ".ttc", ".pfa", ".pfb", ".pcf", ".woff", ".woff2", any
+// case); a trailing " (deleted)" is ignored.
+bool IsFontPath(std::string_view path);
+
+// Whether a mapped pathname can name a module file at all: it starts with "/" and is none of
+// the special mappings ("/memfd:…", "/SYSV…", files under "/dev/").
+bool IsFilePath(std::string_view path);
+
+}  // namespace kv

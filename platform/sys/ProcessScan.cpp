@@ -1,0 +1,202 @@
+#include "ProcessScan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "MapsParser.h"
+#include "ProcmapQuery.h"
+
+namespace kv {
+
+namespace {
+
+// Large enough for many lines at once and for the longest line worth parsing.
+constexpr size_t kReadChunk = 64 * 1024;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool ProcessFile(const std::string& procRoot, pid_t pid, const char* leaf, char* out, size_t size) {
+    int n = std::snprintf(out, size, "%s/%d/%s", procRoot.c_str(), static_cast<int>(pid), leaf);
+    return n > 0 && static_cast<size_t>(n) < size;
+}
+
+}  // namespace
+
+ProcessScanner::ProcessScanner(const ScanOptions& options) : options_(options) {}
+
+void ProcessScanner::ScanProcess(pid_t pid) {
+    char path[PATH_MAX];
+    if (!ProcessFile(options_.procRoot, pid, "maps", path, sizeof path)) return;
+    FileDescriptor fd(open(path, O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return;
+    counted_.clear();
+    Outcome outcome = Outcome::kUnsupported;
+    if (options_.useProcmapQuery) outcome = ScanByQuery(fd.get(), pid);
+    if (outcome == Outcome::kUnsupported) outcome = ScanByText(fd.get(), pid);
+    // A kernel thread has no mappings and no executable.
+    if (outcome == Outcome::kRead) AddExecutable(pid);
+}
+
+void ProcessScanner::Count(MappedFile& file, pid_t pid) {
+    if (file.lastPid == pid) return;
+    file.lastPid = pid;
+    file.module = true;
+    if (file.somePid == 0) file.somePid = pid;
+    if (pid == options_.selfPid) {
+        file.selfMaps = true;
+    } else {
+        ++file.processes;
+    }
+    counted_.push_back(&file);
+}
+
+// Walks the file-backed mappings one ioctl at a time; a file's name is asked for only the first
+// time this scanner meets the file.
+ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid) {
+    QueriedMapping m;
+    uint64_t addr = 0;
+    bool any = false;
+    for (;;) {
+        QueryStatus status = QueryMapping(fd, addr, &m);
+        if (status == QueryStatus::kUnsupported && !any) return Outcome::kUnsupported;
+        if (status != QueryStatus::kFound || m.end <= addr) break;
+        any = true;
+        addr = m.end;
+        FileIdentity id{makedev(m.devMajor, m.devMinor), static_cast<ino_t>(m.inode)};
+        auto [it, inserted] = table_.try_emplace(id);
+        MappedFile& file = it->second;
+        if (!file.named) {
+            if (!QueryMappingName(fd, m.start, &name_)) {
+                if (inserted) table_.erase(it);
+                continue;
+            }
+            file.path = name_;
+            file.named = true;
+            file.filePath = IsFilePath(file.path);
+            file.font = IsFontPath(file.path);
+        }
+        if (file.filePath && (m.executable || file.font)) Count(file, pid);
+    }
+    return any ? Outcome::kRead : Outcome::kEmpty;
+}
+
+ProcessScanner::Outcome ProcessScanner::ScanByText(int fd, pid_t pid) {
+    buffer_.resize(kReadChunk);
+    size_t filled = 0;
+    bool any = false;
+    bool skipping = false;  // inside a line too long to be a mapping worth reading
+    for (;;) {
+        ssize_t n = read(fd, buffer_.data() + filled, buffer_.size() - filled);
+        if (n <= 0) break;
+        any = true;
+        filled += static_cast<size_t>(n);
+        size_t begin = 0;
+        while (const void* nl = std::memchr(buffer_.data() + begin, '\n', filled - begin)) {
+            size_t end = static_cast<size_t>(static_cast<const char*>(nl) - buffer_.data());
+            if (!skipping) TakeLine(std::string_view(buffer_.data() + begin, end - begin), pid);
+            skipping = false;
+            begin = end + 1;
+        }
+        std::memmove(buffer_.data(), buffer_.data() + begin, filled - begin);
+        filled -= begin;
+        if (filled == buffer_.size()) {
+            filled = 0;
+            skipping = true;
+        }
+    }
+    if (filled > 0 && !skipping) TakeLine(std::string_view(buffer_.data(), filled), pid);
+    return any ? Outcome::kRead : Outcome::kEmpty;
+}
+
+void ProcessScanner::TakeLine(std::string_view line, pid_t pid) {
+    MapsLine m;
+    if (!ParseMapsLine(line, &m) || !IsFilePath(m.path)) return;
+    if (m.perms[2] != 'x' && !IsFontPath(m.path)) return;
+    FileIdentity id{makedev(m.devMajor, m.devMinor), static_cast<ino_t>(m.inode)};
+    MappedFile& file = table_[id];
+    if (!file.named || m.path < file.path) {
+        file.path.assign(m.path);
+        file.named = true;
+        file.filePath = true;
+    }
+    Count(file, pid);
+}
+
+// The main executable counts even when no line maps it as code.
+void ProcessScanner::AddExecutable(pid_t pid) {
+    char link[PATH_MAX];
+    char target[PATH_MAX];
+    if (!ProcessFile(options_.procRoot, pid, "exe", link, sizeof link)) return;
+    ssize_t n = readlink(link, target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return;
+    std::string_view exe(target, static_cast<size_t>(n));
+    struct stat st;
+    if (!IsFilePath(exe) || stat(link, &st) != 0) return;
+    FileIdentity id{st.st_dev, st.st_ino};
+    auto it = table_.find(id);
+    if (it != table_.end() && it->second.lastPid == pid) return;
+    for (const MappedFile* file : counted_) {
+        if (file->path == exe) return;
+    }
+    MappedFile& file = table_[id];
+    if (!file.named) {
+        file.path.assign(exe);
+        file.named = true;
+        file.filePath = true;
+    }
+    Count(file, pid);
+}
+
+void MergeTables(MappedFileTable* into, MappedFileTable& from) {
+    for (auto& [id, file] : from) {
+        if (!file.module) continue;
+        auto [it, inserted] = into->try_emplace(id);
+        MappedFile& target = it->second;
+        if (inserted || !target.module) {
+            target = std::move(file);
+            continue;
+        }
+        if (file.path < target.path) target.path = std::move(file.path);
+        target.processes += file.processes;
+        target.selfMaps = target.selfMaps || file.selfMaps;
+        if (target.somePid == 0) target.somePid = file.somePid;
+    }
+}
+
+std::vector<pid_t> ListProcesses(const std::string& procRoot) {
+    std::vector<pid_t> pids;
+    DIR* dir = opendir(procRoot.c_str());
+    if (dir == nullptr) return pids;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        long pid = 0;
+        size_t i = 0;
+        for (; name[i] >= '0' && name[i] <= '9' && i < 10; ++i) pid = pid * 10 + (name[i] - '0');
+        if (i > 0 && name[i] == '\0' && pid > 0 && pid <= INT_MAX) {
+            pids.push_back(static_cast<pid_t>(pid));
+        }
+    }
+    closedir(dir);
+    return pids;
+}
+
+}  // namespace kv

@@ -1,0 +1,85 @@
+#pragma once
+// Reading the mapped files of processes into a table keyed by file identity. One scanner per
+// worker thread; the tables are merged when every process has been read.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kv {
+
+struct FileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileIdentityHash {
+    size_t operator()(const FileIdentity& id) const {
+        return std::hash<uint64_t>()(static_cast<uint64_t>(id.ino) * 0x9E3779B97F4A7C15ull ^
+                                     static_cast<uint64_t>(id.dev));
+    }
+};
+
+// What the scan learned of one file.
+struct MappedFile {
+    std::string path;        // smallest path seen in byte order (the first one, through the ioctl)
+    pid_t lastPid = 0;       // the last process counted, so that each process counts once
+    pid_t somePid = 0;       // a process that maps it as a module, for reading it through its root
+    uint32_t processes = 0;  // processes other than ourselves that map it as a module
+    bool named = false;
+    bool module = false;  // some process maps it as code, or it is a font
+    bool selfMaps = false;
+    bool filePath = false;  // the name can be a module file (not memfd, /dev, ...)
+    bool font = false;
+};
+using MappedFileTable = std::unordered_map<FileIdentity, MappedFile, FileIdentityHash>;
+
+struct ScanOptions {
+    std::string procRoot = "/proc";
+    pid_t selfPid = -1;
+    bool useProcmapQuery = true;
+};
+
+class ProcessScanner {
+public:
+    explicit ProcessScanner(const ScanOptions& options);
+    // Adds the modules one process maps; a process that cannot be read adds nothing.
+    void ScanProcess(pid_t pid);
+    MappedFileTable& Table() { return table_; }
+
+private:
+    enum class Outcome { kRead, kEmpty, kUnsupported };
+    Outcome ScanByQuery(int fd, pid_t pid);
+    Outcome ScanByText(int fd, pid_t pid);
+    void TakeLine(std::string_view line, pid_t pid);
+    void AddExecutable(pid_t pid);
+    void Count(MappedFile& file, pid_t pid);
+
+    ScanOptions options_;
+    MappedFileTable table_;
+    std::vector<MappedFile*> counted_;  // files counted for the process being read
+    std::vector<char> buffer_;
+    std::string name_;
+};
+
+// Adds every module of from into into.
+void MergeTables(MappedFileTable* into, MappedFileTable& from);
+
+// The numeric entries of the process root.
+std::vector<pid_t> ListProcesses(const std::string& procRoot);
+
+struct KernelModule {
+    std::string path;
+    uint32_t useCount = 0;
+};
+// The loaded kernel modules of <procRoot>/modules, their paths from modulesDep (a modules.dep
+// file).
+std::vector<KernelModule> ReadKernelModules(const std::string& procRoot,
+                                            const std::string& modulesDep);
+
+}  // namespace kv

@@ -1,0 +1,89 @@
+#include "ProcmapQuery.h"
+
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+// The ioctl's interface from linux/fs.h of Linux 6.11, for systems whose headers are older than
+// the running kernel.
+#ifndef PROCMAP_QUERY
+namespace {
+struct procmap_query {
+    __u64 size;
+    __u64 query_flags;
+    __u64 query_addr;
+    __u64 vma_start;
+    __u64 vma_end;
+    __u64 vma_flags;
+    __u64 vma_page_size;
+    __u64 vma_offset;
+    __u64 inode;
+    __u32 dev_major;
+    __u32 dev_minor;
+    __u32 vma_name_size;
+    __u32 build_id_size;
+    __u64 vma_name_addr;
+    __u64 build_id_addr;
+};
+constexpr __u64 PROCMAP_QUERY_VMA_EXECUTABLE = 0x04;
+constexpr __u64 PROCMAP_QUERY_COVERING_OR_NEXT_VMA = 0x10;
+constexpr __u64 PROCMAP_QUERY_FILE_BACKED_VMA = 0x20;
+}  // namespace
+#define PROCMAP_QUERY _IOWR('f', 17, struct procmap_query)
+#endif
+
+namespace kv {
+
+namespace {
+
+procmap_query MakeQuery(uint64_t addr) {
+    procmap_query q;
+    std::memset(&q, 0, sizeof q);
+    q.size = sizeof q;
+    q.query_flags = PROCMAP_QUERY_COVERING_OR_NEXT_VMA | PROCMAP_QUERY_FILE_BACKED_VMA;
+    q.query_addr = addr;
+    return q;
+}
+
+}  // namespace
+
+QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out) {
+    procmap_query q = MakeQuery(addr);
+    if (ioctl(fd, PROCMAP_QUERY, &q) != 0) {
+        if (errno == ENOENT) return QueryStatus::kEnd;
+        if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP) {
+            return QueryStatus::kUnsupported;
+        }
+        return QueryStatus::kFailed;
+    }
+    out->start = q.vma_start;
+    out->end = q.vma_end;
+    out->executable = (q.vma_flags & PROCMAP_QUERY_VMA_EXECUTABLE) != 0;
+    out->devMajor = q.dev_major;
+    out->devMinor = q.dev_minor;
+    out->inode = q.inode;
+    return QueryStatus::kFound;
+}
+
+bool QueryMappingName(int fd, uint64_t addr, std::string* name) {
+    char buffer[PATH_MAX + 1];
+    procmap_query q = MakeQuery(addr);
+    q.vma_name_addr = reinterpret_cast<uintptr_t>(buffer);
+    q.vma_name_size = sizeof buffer;
+    if (ioctl(fd, PROCMAP_QUERY, &q) != 0 || q.vma_name_size == 0) return false;
+    size_t length = strnlen(buffer, q.vma_name_size);
+    name->clear();
+    for (size_t i = 0; i < length; ++i) {
+        if (buffer[i] == '\n') {
+            name->append("\\012");
+        } else {
+            name->push_back(buffer[i]);
+        }
+    }
+    return name->size() < PATH_MAX;
+}
+
+}  // namespace kv

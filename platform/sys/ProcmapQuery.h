@@ -1,0 +1,32 @@
+#pragma once
+// The PROCMAP_QUERY ioctl of /proc/<pid>/maps (Linux 6.11 and later): one file-backed mapping
+// at a time, without formatting the whole maps text.
+#include <cstdint>
+#include <string>
+
+namespace kv {
+
+struct QueriedMapping {
+    uint64_t start = 0;
+    uint64_t end = 0;
+    bool executable = false;
+    unsigned devMajor = 0;
+    unsigned devMinor = 0;
+    uint64_t inode = 0;
+};
+
+enum class QueryStatus {
+    kFound,        // out holds the next file-backed mapping
+    kEnd,          // no file-backed mapping at or after the address
+    kUnsupported,  // the kernel (or the file, e.g. a fixture's plain maps file) lacks the ioctl
+    kFailed,       // the process went away or may not be read
+};
+
+// The first file-backed mapping that covers addr or lies above it. fd is an open maps file.
+QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out);
+
+// The pathname of the file-backed mapping that covers addr, written as the maps text writes it
+// (a newline as "\012", " (deleted)" kept). False when it does not fit PATH_MAX or on failure.
+bool QueryMappingName(int fd, uint64_t addr, std::string* name);
+
+}  // namespace kv

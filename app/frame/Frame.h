@@ -1,0 +1,57 @@
+#pragma once
+// What a list window needs of the frame. The frame (DLLMDI) and its current list window
+// (DLLMain) live in kelvane_frame; the list windows (DLLList) live in kelvane_listwin and reach
+// the frame only through this interface. The frame side never names DLLList: a refresh archives
+// into a list window through the list-window factory of the list registry, which the program
+// (and a test) installs. So kelvane_listwin depends on kelvane_frame, never the reverse.
+#include <QIcon>
+#include <QString>
+
+class QMdiSubWindow;
+class QMenu;
+class QWidget;
+
+namespace kv {
+
+class ModuleList;
+
+class Frame {
+public:
+    virtual ~Frame() = default;
+
+    // Puts a form into the frame's document area as a child window.
+    virtual QMdiSubWindow* AddChild(QWidget* form) = 0;
+    // Writes an action code into the current list window's lblMsg ("REFRESH" from a list window).
+    virtual void SendToMain(const QString& code) = 0;
+
+    // The filter-suppression switch txtcmmt: "DONTFILTER" while a child activates.
+    virtual void SetFilterSwitch(const QString& text) = 0;
+    // Carry a window's filter to and from the six type check boxes.
+    virtual void ShowFilterOnToolbar(ModuleList& window) = 0;
+    virtual void FilterFromToolbar(ModuleList& window) = 0;
+    virtual void SetTypePanelVisible(bool visible) = 0;  // pnlShowModules
+    // Toolbar buttons 5-7 (load, decrement, unload) apply to the current list only.
+    virtual void SetLibraryButtonsVisible(bool visible) = 0;
+    virtual void SetDecrementEnabled(bool enabled) = 0;  // cmdtbb(6)
+    virtual void SetCompareEnabled(bool enabled) = 0;
+
+    // Sets GridClicked and starts the one-second click window.
+    virtual void StartClickTimer() = 0;
+
+    virtual QIcon CompareIcon() const = 0;  // imgCompareIcon
+    virtual QIcon ListIcon() const = 0;
+
+    // Fills a child's Window menu: Cascade, Tile, Arrange Icons and the open windows.
+    virtual void FillWindowMenu(QMenu* menu) = 0;
+    // Ends the program at once, asking nothing.
+    virtual void QuitProgram() = 0;
+    // Runs the restore command and the compare command (the toolbar calls them directly).
+    virtual void RunRestore() = 0;
+    virtual void RunCompare() = 0;
+};
+
+// The program's one frame; null until DLLMDI is created.
+Frame* TheFrame();
+void SetTheFrame(Frame* frame);
+
+}  // namespace kv

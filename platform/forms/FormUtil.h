@@ -1,0 +1,28 @@
+#pragma once
+// Small routines every form uses: centring a dialog over the frame, read-only text boxes.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+class QLineEdit;
+
+namespace kv {
+
+// The frame registers itself so that dialogs can centre over it; nullptr unregisters.
+void SetFrameWindow(QWidget* frame);
+QWidget* FrameWindow();
+
+// Where a dialog of size dialog goes, all in twips: centred over frame, and on an axis where that
+// would start left of (above) the screen or end past its right (bottom) edge, centred on the
+// screen instead. Halves are rounded to the nearest twip.
+QPoint CenterPosition(const QRect& frame, const QSize& dialog, const QSize& screen);
+
+// Moves dialog (a top-level window) to CenterPosition over the registered frame's outer
+// rectangle; with no frame registered, onto the centre of the screen.
+void CenterOverFrame(QWidget* dialog);
+
+// The text stays selectable, scrollable and copyable, but cannot be changed.
+void MakeReadOnly(QLineEdit* box);
+
+}  // namespace kv

@@ -1,0 +1,53 @@
+#pragma once
+// The grid on screen: a QTableView over a GridModel. The model's row 0 is the header; data row r
+// is the view's row r - 1. The model is the truth: its selection (whole rows), top row, current
+// cell, column widths and row heights, enabled and visible flags show in the view; what the user
+// does (a click, scrolling, keys the program does not consume) is written back to the model.
+#include <QTableView>
+
+namespace kv {
+
+class GridModel;
+
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridView(QWidget* parent = nullptr);
+
+    void setGrid(GridModel* grid);  // not owned; the view follows it from now on
+    GridModel* grid() const { return grid_; }
+
+    // Whole data rows the viewport shows at once (at least 1 when the view has any height).
+    int VisibleDataRows() const;
+
+signals:
+    // A mouse click on a data cell: the model's current cell and selection are already that
+    // cell's row when this is raised (on release; the second click of a double-click raises
+    // DblClick instead).
+    void Click();
+    void DblClick();
+    // Before the view handles a key: a slot may set *key to 0 to consume it. key is a Qt::Key.
+    void KeyDown(int* key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void updateGeometries() override;
+
+private:
+    void showSelection();
+    void showCurrentCell();
+    void showTopRow();
+    void showSizes();
+    void showAll();
+    void takeTopRowFromView();
+
+    GridModel* grid_ = nullptr;
+    bool applying_ = false;  // the view is being set from the model
+    bool pressedOnCell_ = false;
+    bool doubleClicked_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,74 @@
+#pragma once
+// The dialog service for tests. Constructing one installs it; destroying it puts back what was
+// installed before (so one lives on the stack of a test). Every dialog takes the next answer of
+// one queue, in order: a message box takes a message answer, an open/save dialog a path or a
+// cancel, the printer set-up a PDF path or a cancel. A dialog whose queue front is missing or of
+// the wrong kind is recorded in unexpected() and answered safely (OK, No, cancel), and the
+// mismatched answer stays queued.
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+#include "DialogService.h"
+
+namespace kv {
+
+class ScriptedDialogs : public DialogService {
+public:
+    struct Message {
+        QString text;
+        int flags;
+        QString title;
+    };
+    struct FileDialog {  // what a common dialog was opened with
+        int action;      // cdlOpen, cdlSave, cdlPrinter
+        QString title, fileName, initDir, filter;
+        int filterIndex;
+        int flags;
+    };
+
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+    // Queue the answers.
+    ScriptedDialogs& answer(int id);                  // next message box: IDOK, IDYES or IDNO
+    ScriptedDialogs& choose(const QString& path);     // next open/save dialog: this full path
+    ScriptedDialogs& choosePdf(const QString& path);  // next printer set-up: print to this PDF
+    ScriptedDialogs& cancel();                        // next open/save or printer set-up: cancelled
+
+    const std::vector<Message>& messages() const { return messages_; }
+    QStringList messageTexts() const;
+    const std::vector<FileDialog>& fileDialogs() const { return fileDialogs_; }
+    const std::vector<int>& pointerChanges() const { return pointers_; }
+    // One line per dialog that found no fitting answer, e.g. "message: No item is selected".
+    const QStringList& unexpected() const { return unexpected_; }
+    int pendingAnswers() const { return static_cast<int>(answers_.size()); }
+
+    int ShowMessage(const QString& text, int flags, const QString& title) override;
+    int ShowFileDialog(CommonDialog& dialog, int action) override;
+    int ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) override;
+    void SetPointer(int pointer) override;
+    int Pointer() const override { return pointer_; }
+
+private:
+    enum class Kind { Message, Path, Pdf, Cancel };
+    struct Answer {
+        Kind kind;
+        int id;
+        QString path;
+    };
+    void record(int action, const CommonDialog& dialog);
+
+    DialogService* previous_;
+    std::deque<Answer> answers_;
+    std::vector<Message> messages_;
+    std::vector<FileDialog> fileDialogs_;
+    std::vector<int> pointers_;
+    QStringList unexpected_;
+    int pointer_ = 0;
+};
+
+}  // namespace kv

@@ -2,6 +2,10 @@
 // The grid: rows and columns of text with row 0 the fixed header row, a current cell, a whole-row
 // selection, a top row, column widths and row heights in twips, enabled and visible flags.
 // A Qt model, so that it holds tens of thousands of rows; GridView (forms) shows it.
+//
+// Each row is kept as one text whose cells are separated by TAB, the form rows arrive in, so
+// adding a batch of rows copies shared strings and splits nothing; a cell is cut out of its row
+// only when it is read. A cell therefore holds no TAB: SetTextMatrix stores a TAB as a blank.
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
@@ -17,7 +21,7 @@ public:
     int Rows() const;
     void SetRows(int rows);  // cut or extend with empty rows; never below 1 (the header)
     int Cols() const;
-    void SetCols(int cols);
+    void SetCols(int cols);  // at least 1; cutting drops the cells beyond the new last column
 
     QString TextMatrix(int row, int col) const;  // empty outside the grid
     void SetTextMatrix(int row, int col, const QString& text);
@@ -26,6 +30,9 @@ public:
     // Appends many rows at once (one model reset, not a signal per row).
     void AddItems(const QStringList& texts);
     void RemoveItem(int row);  // row 0 is never removed
+    // The cells of a row joined by TAB (empty outside the grid), and of rows from..end.
+    QString RowText(int row) const;
+    QStringList RowTexts(int from = 1) const;
 
     int Row() const;  // current cell
     int Col() const;
@@ -55,6 +62,7 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 signals:
     void currentCellChanged();
@@ -65,7 +73,10 @@ signals:
     void layoutChangedTwips();  // column widths or row heights
 
 private:
-    std::vector<QStringList> cells_;  // cells_[row][col]
+    QString CutToCols(const QString& text) const;
+    void ClampPositions();
+
+    std::vector<QString> rows_;  // rows_[row]: the row's cells joined by TAB; rows_[0] the header
     int cols_;
     int row_ = 0, col_ = 0;
     int selStartRow_ = 0, selEndRow_ = 0, selStartCol_ = 0, selEndCol_ = 0;

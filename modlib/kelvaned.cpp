@@ -35,15 +35,30 @@ struct WalkState {
 WalkState state;
 std::mutex stateMutex;
 
+// The settings read at load. They are plain arrays, set before any C++ object of the library
+// is constructed, and handed to the walk when the first walk starts (the walk's own settings
+// are constructed after this function runs).
+char procRootSetting[PATH_MAX];
+char modulesDepSetting[PATH_MAX];
+bool settingsApplied = false;
+
+void CopySetting(const char* name, char* out) {
+    const char* value = secure_getenv(name);
+    if (value != nullptr && std::strlen(value) < PATH_MAX) std::strcpy(out, value);
+}
+
 __attribute__((constructor)) void ReadWalkSettings() {
-    const char* procRoot = secure_getenv("KELVANE_PROC_ROOT");
-    const char* modulesDep = secure_getenv("KELVANE_MODULES_DEP");
-    if ((procRoot == nullptr || *procRoot == '\0') &&
-        (modulesDep == nullptr || *modulesDep == '\0'))
-        return;
+    CopySetting("KELVANE_PROC_ROOT", procRootSetting);
+    CopySetting("KELVANE_MODULES_DEP", modulesDepSetting);
+}
+
+void ApplyWalkSettings() {
+    if (settingsApplied) return;
+    settingsApplied = true;
+    if (procRootSetting[0] == '\0' && modulesDepSetting[0] == '\0') return;
     kv::WalkSettings settings = kv::GetWalkSettings();
-    if (procRoot != nullptr && *procRoot != '\0') settings.procRoot = procRoot;
-    if (modulesDep != nullptr && *modulesDep != '\0') settings.modulesDep = modulesDep;
+    if (procRootSetting[0] != '\0') settings.procRoot = procRootSetting;
+    if (modulesDepSetting[0] != '\0') settings.modulesDep = modulesDepSetting;
     kv::SetWalkSettings(settings);
 }
 
@@ -123,6 +138,7 @@ int16_t kvModuleFirst(void) {
     std::memset(&state.entry, 0, sizeof state.entry);
     state.entry.dwSize = kv::kModuleEntrySize;
     ClearCache();
+    ApplyWalkSettings();
     return kv::ModuleFirst(&state.entry) ? 1 : 0;
 }
 

@@ -1,0 +1,119 @@
+// The program's binding, over the built libkelvaned.so: loading by name from the program's
+// directory, binding each export, the messages for a missing library or export, and a walk of
+// the real system.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "ModlibFixture.h"
+
+namespace {
+
+using kv::KvBinding;
+using kv::KvBindingError;
+
+std::string ErrorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const KvBindingError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+std::vector<std::string> Fields(const std::string& row) {
+    std::vector<std::string> fields;
+    std::stringstream in(row);
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    return fields;
+}
+
+TEST(Binding, ProgramDirectoryIsWhereTheProgramIs) {
+    // The test programs are built next to the library, as the program is.
+    EXPECT_EQ(std::filesystem::canonical(KvBinding::ProgramDirectory()),
+              std::filesystem::canonical(KELVANE_BIN_DIR));
+    KvBinding binding;
+    EXPECT_EQ(binding.Directory(), KvBinding::ProgramDirectory());
+}
+
+TEST(Binding, MissingLibraryNamesItAndTheFolder) {
+    kvtest::TempDir empty;
+    KvBinding binding(empty.str());
+    std::string message = ErrorOf([&] { binding.kvModuleFirst(); });
+    std::string start = "Cannot load libkelvaned.so from " + empty.str() + ": ";
+    EXPECT_EQ(message.substr(0, start.size()), start) << message;
+    EXPECT_GT(message.size(), start.size()) << "the loader's own text follows";
+    // Every later call fails the same way, without a crash.
+    EXPECT_EQ(ErrorOf([&] { binding.GridRow(); }), message);
+}
+
+TEST(Binding, MissingExportNamesIt) {
+    KvBinding binding(KELVANE_STUB_DIR);
+    EXPECT_EQ(binding.kvModuleFirst(), 0);
+    EXPECT_EQ(ErrorOf([&] { binding.GridRow(); }), "libkelvaned.so has no export kvGridRow");
+    EXPECT_EQ(ErrorOf([&] { binding.kvModuleNext(); }),
+              "libkelvaned.so has no export kvModuleNext");
+}
+
+// The library exports the twelve kv… functions and nothing of what it links in.
+TEST(Binding, LibraryExportsOnlyTheKvFunctions) {
+    std::string command =
+        std::string("nm -D --defined-only '") + KELVANE_BIN_DIR + "/libkelvaned.so' 2>&1";
+    FILE* nm = popen(command.c_str(), "r");
+    ASSERT_NE(nm, nullptr);
+    std::set<std::string> names;
+    char line[4096];
+    while (std::fgets(line, sizeof line, nm) != nullptr) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name) names.insert(name);
+    }
+    ASSERT_EQ(pclose(nm), 0);
+    for (const char* linkerOwn : {"_init", "_fini", "_edata", "_end", "__bss_start"})
+        names.erase(linkerOwn);
+    std::set<std::string> expected = {"kvModuleFirst", "kvModuleNext",     "kvModuleName",
+                                      "kvModulePath",  "kvModuleUsage",    "kvModuleHandle",
+                                      "kvModuleSize",  "kvModuleDateStr",  "kvModuleTimeStr",
+                                      "kvGridRow",     "kvAddrOfVBString", "kvCopyByPointer"};
+    EXPECT_EQ(names, expected);
+}
+
+// The real system, through the program's binding: the library is itself a module of this
+// process, and its row gives its file's facts.
+TEST(Binding, WalksTheRealSystem) {
+    KvBinding::SetProgramDirectory(KELVANE_BIN_DIR);
+    KvBinding& kv = KvBinding::Program();
+    std::string library =
+        std::filesystem::canonical(std::string(KELVANE_BIN_DIR) + "/libkelvaned.so").string();
+    int modules = 0;
+    std::string libraryRow;
+    for (int more = kv.kvModuleFirst(); more; more = kv.kvModuleNext()) {
+        ++modules;
+        std::string path = kv.ModulePath();
+        std::string row = kv.GridRow();
+        std::vector<std::string> fields = Fields(row);
+        ASSERT_EQ(fields.size(), 6u) << row;
+        EXPECT_EQ(fields[1] + fields[0], path);
+        if (path == library) {
+            libraryRow = row;
+            EXPECT_GE(kv.kvModuleUsage(), 1);
+        }
+    }
+    EXPECT_GT(modules, 1);
+    ASSERT_FALSE(libraryRow.empty()) << library << " not in the walk";
+
+    struct stat st {};
+    ASSERT_EQ(stat(library.c_str(), &st), 0);
+    std::tm t{};
+    localtime_r(&st.st_mtime, &t);
+    char facts[64];
+    std::snprintf(facts, sizeof facts, "\t%07u\t%02d/%02d/%04d\t",
+                  static_cast<unsigned>(st.st_size), t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+    EXPECT_NE(libraryRow.find(facts), std::string::npos) << libraryRow << " lacks " << facts;
+    KvBinding::SetProgramDirectory({});
+}
+
+}  // namespace

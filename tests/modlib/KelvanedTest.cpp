@@ -1,0 +1,251 @@
+// libkelvaned.so over fixture process trees: the walk, the accessors, the file-entry cache and
+// the grid row.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ModlibFixture.h"
+
+namespace {
+
+using kv::KvBinding;
+using kvtest::FixtureLibrary;
+using kvtest::MakeFile;
+using kvtest::ProcTree;
+using kvtest::TempDir;
+using kvtest::Text;
+using kvtest::TimeText;
+
+std::string Row(KvBinding& kv) {
+    return Text(&KvBinding::kvGridRow, kv);
+}
+
+TEST(Kelvaned, FreshLibraryAnswersForAnEmptyPath) {
+    ProcTree proc;
+    FixtureLibrary kv(proc.Root());
+    EXPECT_EQ(Text(&KvBinding::kvModuleName, *kv), "");
+    EXPECT_EQ(Text(&KvBinding::kvModulePath, *kv), "");
+    EXPECT_EQ(kv->kvModuleUsage(), 0);
+    EXPECT_EQ(kv->kvModuleHandle(), 0);
+    EXPECT_EQ(kv->kvModuleSize(), 0u);
+    EXPECT_EQ(Text(&KvBinding::kvModuleDateStr, *kv), "00/00/1980");
+    EXPECT_EQ(TimeText(*kv, true), "00:00a");
+    EXPECT_EQ(Row(*kv), "\t\t 0000\t0000000\t00/00/1980\t00:00a");
+}
+
+TEST(Kelvaned, EmptySystemHasNoFirstModule) {
+    ProcTree proc;
+    FixtureLibrary kv(proc.Root());
+    EXPECT_EQ(kv->kvModuleFirst(), 0);
+}
+
+TEST(Kelvaned, OneModuleSystem) {
+    TempDir files;
+    std::string path = files.str() + "/lib/libone.so.1";
+    MakeFile(path, 75490, 1994, 5, 31, 15, 10, 8);
+    ProcTree proc;
+    proc.AddProcess({path});
+    FixtureLibrary kv(proc.Root());
+
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
+    EXPECT_EQ(Text(&KvBinding::kvModulePath, *kv), path);
+    EXPECT_EQ(Text(&KvBinding::kvModuleName, *kv), "libone.so.1");
+    EXPECT_EQ(kv->kvModuleUsage(), 1);
+    EXPECT_GT(kv->kvModuleHandle(), 32);
+    EXPECT_EQ(kv->kvModuleSize(), 75490u);
+    EXPECT_EQ(Text(&KvBinding::kvModuleDateStr, *kv), "05/31/1994");
+    EXPECT_EQ(TimeText(*kv, true), "03:10p");
+    EXPECT_EQ(TimeText(*kv, false), "15:10:08");
+    EXPECT_EQ(Row(*kv),
+              "libone.so.1\t" + files.str() + "/lib/\t 0001\t0075490\t05/31/1994\t03:10p");
+    EXPECT_EQ(kv->kvModuleNext(), 0);
+    // After the end the accessors answer for what the record last held.
+    EXPECT_EQ(Text(&KvBinding::kvModulePath, *kv), path);
+}
+
+TEST(Kelvaned, EveryModuleOnceInAWalk) {
+    TempDir files;
+    std::vector<std::string> paths;
+    for (const char* name : {"a.so", "b.so", "c.so"}) {
+        paths.push_back(files.str() + "/" + name);
+        MakeFile(paths.back(), 1, 2000, 1, 1, 0, 0);
+    }
+    ProcTree proc;
+    proc.AddProcess(paths);
+    proc.AddProcess({paths[1]});
+    FixtureLibrary kv(proc.Root());
+
+    std::vector<std::pair<std::string, int>> seen;
+    for (int more = kv->kvModuleFirst(); more; more = kv->kvModuleNext())
+        seen.emplace_back(Text(&KvBinding::kvModuleName, *kv), kv->kvModuleUsage());
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::pair<std::string, int>> expected = {{"a.so", 1}, {"b.so", 2}, {"c.so", 1}};
+    EXPECT_EQ(seen, expected);
+}
+
+// The name ends at the last "/", backslash or colon; the directory runs up to and including it.
+TEST(Kelvaned, NameAndDirectoryFromPaths) {
+    struct Case {
+        std::string leaf, name, directory;
+    } cases[] = {
+        {"C:\\WIN\\KERNEL.EXE", "KERNEL.EXE", "C:\\WIN\\"},
+        {"A:PROG.EXE", "PROG.EXE", "A:"},
+        {"sub/libz.so.1", "libz.so.1", "sub/"},
+        {"trailing\\", "", "trailing\\"},
+    };
+    TempDir files;
+    for (const Case& c : cases) {
+        std::string path = files.str() + "/" + c.leaf;
+        ProcTree proc;
+        proc.AddProcess({path});
+        FixtureLibrary kv(proc.Root());
+        ASSERT_EQ(kv->kvModuleFirst(), 1) << c.leaf;
+        EXPECT_EQ(Text(&KvBinding::kvModuleName, *kv), c.name) << c.leaf;
+        std::string row = Row(*kv);
+        std::string expected = c.name + "\t" + files.str() + "/" + c.directory + "\t";
+        EXPECT_EQ(row.substr(0, expected.size()), expected) << c.leaf;
+    }
+}
+
+TEST(Kelvaned, DateAndTimeTexts) {
+    struct Case {
+        int year, month, day, hour, minute, second;
+        const char *date, *twelve, *twentyFour;
+    } cases[] = {
+        {2026, 12, 22, 12, 40, 0, "12/22/2026", "12:40a", "12:40:00"},
+        {2026, 1, 2, 0, 40, 2, "01/02/2026", "00:40a", "00:40:02"},
+        {2026, 6, 30, 23, 59, 59, "06/30/2026", "11:59p", "23:59:58"},  // two-second resolution
+        {1999, 12, 31, 13, 5, 10, "12/31/1999", "01:05p", "13:05:10"},
+        {1970, 1, 1, 12, 0, 0, "01/01/1980", "00:00a", "00:00:00"},  // before 1980
+        {2107, 12, 31, 23, 58, 0, "12/31/2107", "11:58p", "23:58:00"},
+    };
+    TempDir files;
+    std::string path = files.str() + "/libtime.so";
+    ProcTree proc;
+    proc.AddProcess({path});
+    FixtureLibrary kv(proc.Root());
+    for (const Case& c : cases) {
+        MakeFile(path, 1, c.year, c.month, c.day, c.hour, c.minute, c.second);
+        ASSERT_EQ(kv->kvModuleFirst(), 1);
+        EXPECT_EQ(Text(&KvBinding::kvModuleDateStr, *kv), c.date) << c.twentyFour;
+        EXPECT_EQ(TimeText(*kv, true), c.twelve) << c.twentyFour;
+        EXPECT_EQ(TimeText(*kv, false), c.twentyFour) << c.twentyFour;
+    }
+}
+
+// Usage counts below 10000 and sizes below 10000000 are zero-filled; wider ones are not cut.
+TEST(Kelvaned, UsageAndSizeWidths) {
+    struct Case {
+        int processes;
+        off_t size;
+        const char* fields;
+    } cases[] = {
+        {12, 12, "\t 0012\t0000012\t"},
+        {1, 1234567, "\t 0001\t1234567\t"},
+        {1, 12345678, "\t 0001\t12345678\t"},
+        {12345, 4294967295, "\t 12345\t4294967295\t"},
+    };
+    TempDir files;
+    for (const Case& c : cases) {
+        std::string path = files.str() + "/libwide.so";
+        MakeFile(path, c.size, 2001, 2, 3, 4, 5);
+        ProcTree proc;
+        for (int i = 0; i < c.processes; ++i) proc.AddProcess({path});
+        FixtureLibrary kv(proc.Root());
+        ASSERT_EQ(kv->kvModuleFirst(), 1);
+        EXPECT_EQ(Row(*kv), "libwide.so\t" + files.str() + "/" + c.fields + "02/03/2001\t04:05a");
+    }
+}
+
+TEST(Kelvaned, MissingFileGivesZeroFacts) {
+    TempDir files;
+    std::string path = files.str() + "/gone/libgone.so";
+    ProcTree proc;
+    proc.AddProcess({path + " (deleted)"});
+    FixtureLibrary kv(proc.Root());
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
+    EXPECT_EQ(Row(*kv), "libgone.so (deleted)\t" + files.str() + "/gone/\t 0001\t0000000\t" +
+                            "00/00/1980\t00:00a");
+    EXPECT_EQ(TimeText(*kv, false), "00:00:00");
+}
+
+// A present file is looked up once per entry: once the size is known, removing the file does
+// not change the date and time of that entry. The next first/next looks again.
+TEST(Kelvaned, PresentFileIsSearchedOncePerEntry) {
+    TempDir files;
+    std::string path = files.str() + "/libonce.so";
+    MakeFile(path, 4321, 2010, 10, 10, 22, 30);
+    ProcTree proc;
+    proc.AddProcess({path});
+    FixtureLibrary kv(proc.Root());
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
+    EXPECT_EQ(kv->kvModuleSize(), 4321u);
+    std::filesystem::remove(path);
+    EXPECT_EQ(Text(&KvBinding::kvModuleDateStr, *kv), "10/10/2010");
+    EXPECT_EQ(TimeText(*kv, true), "10:30p");
+    EXPECT_EQ(Row(*kv), "libonce.so\t" + files.str() + "/\t 0001\t0004321\t10/10/2010\t10:30p");
+
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
+    EXPECT_EQ(kv->kvModuleSize(), 0u);
+}
+
+// A missing file is looked up on every question, so it is found once it appears.
+TEST(Kelvaned, MissingFileIsSearchedOnEveryCall) {
+    TempDir files;
+    std::string path = files.str() + "/liblate.so";
+    ProcTree proc;
+    proc.AddProcess({path});
+    FixtureLibrary kv(proc.Root());
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
+    EXPECT_EQ(kv->kvModuleSize(), 0u);
+    EXPECT_EQ(Text(&KvBinding::kvModuleDateStr, *kv), "00/00/1980");
+    MakeFile(path, 99, 2020, 2, 29, 9, 15);
+    EXPECT_EQ(TimeText(*kv, true), "09:15a");
+    EXPECT_EQ(kv->kvModuleSize(), 99u);
+}
+
+// A read-only file is found too (by the second search).
+TEST(Kelvaned, ReadOnlyFileIsFound) {
+    TempDir files;
+    std::string path = files.str() + "/libro.so";
+    MakeFile(path, 7, 2015, 3, 4, 5, 6);
+    chmod(path.c_str(), 0444);
+    ProcTree proc;
+    proc.AddProcess({path});
+    FixtureLibrary kv(proc.Root());
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
+    EXPECT_EQ(kv->kvModuleSize(), 7u);
+}
+
+// Paths as long as the platform allows come out whole, and the row stays inside its buffer.
+TEST(Kelvaned, LongestPathFitsTheBuffers) {
+    TempDir files;
+    std::string path = files.str() + "/";
+    path.resize(PATH_MAX - 1, 'y');
+    ProcTree proc;
+    proc.AddProcess({path});
+    FixtureLibrary kv(proc.Root());
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
+    EXPECT_EQ(kv->ModulePath(), path);
+    std::vector<char> buffer(KV_ROW_BUFFER_SIZE + 16, '#');
+    int32_t n = kv->kvGridRow(buffer.data());
+    EXPECT_EQ(n, static_cast<int32_t>(std::strlen(buffer.data())));
+    EXPECT_LT(n, KV_ROW_BUFFER_SIZE);
+    EXPECT_EQ(buffer[KV_ROW_BUFFER_SIZE], '#');
+}
+
+TEST(Kelvaned, MemoryHelpers) {
+    ProcTree proc;
+    FixtureLibrary kv(proc.Root());
+    const char text[] = "version";
+    EXPECT_EQ(kv->kvAddrOfVBString(text), reinterpret_cast<uintptr_t>(text));
+
+    char destination[8] = "-------";
+    EXPECT_EQ(kv->kvCopyByPointer(destination, text, 3), destination);
+    EXPECT_STREQ(destination, "ver----");
+    EXPECT_EQ(kv->kvCopyByPointer(destination, "zzz", 0), destination);
+    EXPECT_STREQ(destination, "ver----");
+}
+
+}  // namespace

@@ -1,1 +1,52 @@
-// placeholder
+#include "FormUtil.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QWidget>
+#include <cmath>
+
+#include "Twips.h"
+
+namespace kv {
+namespace {
+
+QPointer<QWidget> frameWindow;
+
+// One axis: centred over the frame, or on the screen when that leaves the screen.
+int CenterAxis(int frameStart, int frameLength, int length, int screenLength) {
+    int at = frameStart + static_cast<int>(std::lround((frameLength - length) / 2.0));
+    if (at < 0 || at + length > screenLength)
+        at = static_cast<int>(std::lround((screenLength - length) / 2.0));
+    return at;
+}
+
+}  // namespace
+
+void SetFrameWindow(QWidget* frame) {
+    frameWindow = frame;
+}
+QWidget* FrameWindow() {
+    return frameWindow;
+}
+
+QPoint CenterPosition(const QRect& frame, const QSize& dialog, const QSize& screen) {
+    return QPoint(CenterAxis(frame.left(), frame.width(), dialog.width(), screen.width()),
+                  CenterAxis(frame.top(), frame.height(), dialog.height(), screen.height()));
+}
+
+void CenterOverFrame(QWidget* dialog) {
+    if (!dialog) return;
+    const QSize screen = ScreenTwips();
+    // Without a frame, a frame the size of the screen puts the dialog in the screen's centre.
+    const QRect frame =
+        frameWindow ? PixelsToTwips(frameWindow->frameGeometry()) : QRect(QPoint(0, 0), screen);
+    const QRect own = PixelsToTwips(dialog->frameGeometry());
+    const QPoint at = CenterPosition(frame, own.size(), screen);
+    MoveTwips(dialog, at.x(), at.y());
+}
+
+void MakeReadOnly(QLineEdit* box) {
+    if (box) box->setReadOnly(true);
+}
+
+}  // namespace kv

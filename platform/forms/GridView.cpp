@@ -1,1 +1,192 @@
-// placeholder
+#include "GridView.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "GridModel.h"
+#include "Twips.h"
+
+namespace kv {
+namespace {
+
+// Sets a flag for the length of a scope.
+class Applying {
+public:
+    explicit Applying(bool& flag) : flag_(flag), before_(flag) { flag_ = true; }
+    ~Applying() { flag_ = before_; }
+    Applying(const Applying&) = delete;
+    Applying& operator=(const Applying&) = delete;
+
+private:
+    bool& flag_;
+    bool before_;
+};
+
+}  // namespace
+
+GridView::GridView(QWidget* parent) : QTableView(parent) {
+    // The view never selects by itself: it shows the model's selection (set from clicks and by the
+    // program), so what the program reads and what the user sees cannot drift apart.
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setSortingEnabled(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setMinimumSectionSize(0);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
+        if (grid_ && !applying_) grid_->SetTopRow(verticalScrollBar()->sliderPosition() + 1);
+    });
+}
+
+void GridView::setGrid(GridModel* grid) {
+    if (grid_) disconnect(grid_, nullptr, this, nullptr);
+    grid_ = grid;
+    setModel(grid);
+    if (!grid) return;
+    connect(grid, &GridModel::selectionChanged, this, &GridView::showSelection);
+    connect(grid, &GridModel::currentCellChanged, this, &GridView::showCurrentCell);
+    connect(grid, &GridModel::topRowChanged, this, &GridView::showTopRow);
+    connect(grid, &GridModel::layoutChangedTwips, this, &GridView::showSizes);
+    connect(grid, &GridModel::enabledChanged, this, &QWidget::setEnabled);
+    connect(grid, &GridModel::visibleChanged, this, &QWidget::setVisible);
+    connect(grid, &QAbstractItemModel::modelReset, this, &GridView::showAll);
+    connect(grid, &QAbstractItemModel::rowsRemoved, this, &GridView::showAll);
+    showAll();
+    setEnabled(grid->Enabled());
+    setVisible(grid->Visible());
+}
+
+int GridView::VisibleDataRows() const {
+    if (!grid_) return 0;
+    const int rowPx = verticalHeader()->defaultSectionSize();
+    if (rowPx <= 0) return 0;
+    return std::max(viewport()->height() / rowPx, viewport()->height() > 0 ? 1 : 0);
+}
+
+void GridView::showSelection() {
+    if (!grid_ || !selectionModel()) return;
+    Applying on(applying_);
+    const int last = grid_->Rows() - 1;
+    const int start = std::max(1, grid_->SelStartRow());
+    const int end = std::min(last, grid_->SelEndRow());
+    if (last < 1 || grid_->SelEndRow() < 1 || start > end) {
+        selectionModel()->clearSelection();
+        return;
+    }
+    const QItemSelection rows(grid_->index(start - 1, 0), grid_->index(end - 1, grid_->Cols() - 1));
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+}
+
+void GridView::showCurrentCell() {
+    if (!grid_ || !selectionModel()) return;
+    Applying on(applying_);
+    // Moving the cursor would scroll the view to it; the top row is the model's to decide.
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    const QModelIndex cell =
+        grid_->Row() >= 1 ? grid_->index(grid_->Row() - 1, grid_->Col()) : QModelIndex();
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    setAutoScroll(scrolls);
+}
+
+void GridView::showTopRow() {
+    if (!grid_) return;
+    Applying on(applying_);
+    verticalScrollBar()->setValue(grid_->TopRow() - 1);
+}
+
+void GridView::showSizes() {
+    if (!grid_) return;
+    Applying on(applying_);
+    for (int c = 0; c < grid_->Cols(); ++c)
+        horizontalHeader()->resizeSection(c, TwipsToPixelsX(grid_->ColWidth(c)));
+    const int rowPx = std::max(
+        1, TwipsToPixelsY(grid_->RowHeight(1) > 0 ? grid_->RowHeight(1) : grid_->RowHeight(0)));
+    verticalHeader()->setDefaultSectionSize(rowPx);
+    horizontalHeader()->setFixedHeight(std::max(1, TwipsToPixelsY(grid_->RowHeight(0))));
+}
+
+void GridView::showAll() {
+    showSizes();
+    showSelection();
+    showCurrentCell();
+    showTopRow();
+}
+
+void GridView::updateGeometries() {
+    QTableView::updateGeometries();
+    // The scroll range has just been worked out again; the model's top row still holds.
+    if (grid_ && !applying_) showTopRow();
+}
+
+void GridView::takeTopRowFromView() {
+    if (!grid_ || applying_) return;
+    const int top = verticalScrollBar()->value() + 1;
+    if (top != grid_->TopRow()) grid_->SetTopRow(top);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    if (!grid_) return QTableView::keyPressEvent(event);
+    int key = event->key();
+    emit KeyDown(&key, event->modifiers());
+    if (key == 0) {
+        event->accept();
+        return;
+    }
+    const QModelIndex before = currentIndex();
+    QTableView::keyPressEvent(event);
+    const QModelIndex now = currentIndex();
+    if (now.isValid() && now != before) {
+        const int row = now.row() + 1;
+        grid_->SetCurrentCell(row, now.column());
+        grid_->SetSelection(row, row, 0, grid_->Cols() - 1);
+    }
+    takeTopRowFromView();
+}
+
+void GridView::mousePressEvent(QMouseEvent* event) {
+    doubleClicked_ = false;
+    pressedOnCell_ = false;
+    QTableView::mousePressEvent(event);
+    if (!grid_ || event->button() != Qt::LeftButton) return;
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    if (cell.isValid()) {
+        const int row = cell.row() + 1;
+        grid_->SetCurrentCell(row, cell.column());
+        grid_->SetSelection(row, row, 0, grid_->Cols() - 1);
+        pressedOnCell_ = true;
+    }
+    takeTopRowFromView();
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event) {
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    const bool click = pressedOnCell_ && !doubleClicked_;
+    pressedOnCell_ = false;
+    doubleClicked_ = false;
+    if (click) emit Click();
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableView::mouseDoubleClickEvent(event);
+    if (!grid_ || event->button() != Qt::LeftButton) return;
+    if (!indexAt(event->position().toPoint()).isValid()) return;
+    doubleClicked_ = true;
+    emit DblClick();
+}
+
+}  // namespace kv

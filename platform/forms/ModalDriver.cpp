@@ -1,1 +1,48 @@
-// placeholder
+#include "ModalDriver.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QWidget>
+
+namespace kv {
+
+ModalDriver::ModalDriver() {
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &ModalDriver::poll);
+}
+
+ModalDriver::ModalDriver(Action action) : ModalDriver() {
+    then(std::move(action));
+}
+
+ModalDriver::~ModalDriver() {
+    timer_.stop();
+}
+
+ModalDriver& ModalDriver::then(Action action) {
+    actions_.push_back(std::move(action));
+    timer_.start();
+    return *this;
+}
+
+void ModalDriver::poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == last_ || !modal->isVisible()) return;
+    last_ = modal;
+    Action action = std::move(actions_.front());
+    actions_.pop_front();
+    if (actions_.empty()) timer_.stop();
+    QPointer<QWidget> guard(modal);
+    action(modal);
+    ++handled_;
+    if (guard && guard->isVisible()) CloseModal(guard);
+}
+
+void CloseModal(QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->done(QDialog::Rejected);
+    else
+        modal->close();
+}
+
+}  // namespace kv

@@ -1,1 +1,171 @@
-// placeholder
+// The Qt implementation of the dialog service, and the routines that go through the service.
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "CommonDialog.h"
+#include "DialogService.h"
+#include "MessageBox.h"
+#include "MousePointer.h"
+
+namespace kv {
+namespace {
+
+QWidget* DialogParent() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+QMessageBox::Icon IconOf(int flags) {
+    switch (flags & 0x70) {
+        case 16:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case 64:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+class QtDialogs final : public DialogService {
+public:
+    int ShowMessage(const QString& text, int flags, const QString& title) override {
+        QMessageBox box(IconOf(flags), title, QString(), QMessageBox::NoButton, DialogParent());
+        box.setTextFormat(Qt::PlainText);
+        box.setText(text);
+        if ((flags & 0xF) == MB_YESNO) {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            box.setEscapeButton(QMessageBox::No);
+            return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+        }
+        box.setStandardButtons(QMessageBox::Ok);
+        box.exec();
+        return IDOK;
+    }
+
+    int ShowFileDialog(CommonDialog& dialog, int action) override {
+        QFileDialog box(DialogParent(), dialog.DialogTitle, StartPath(dialog));
+        box.setAcceptMode(action == cdlSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        box.setFileMode(action == cdlSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        const QStringList filters = QtNameFilters(dialog.Filter);
+        if (!filters.isEmpty()) {
+            box.setNameFilters(filters);
+            const int index = dialog.FilterIndex >= 1 && dialog.FilterIndex <= filters.size()
+                                  ? dialog.FilterIndex - 1
+                                  : 0;
+            box.selectNameFilter(filters[index]);
+        }
+        const QString name = QFileInfo(dialog.FileName).fileName();
+        if (!name.isEmpty()) box.selectFile(name);
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return cdlCancel;
+        dialog.FileName = box.selectedFiles().constFirst();
+        if (!filters.isEmpty()) dialog.FilterIndex = filters.indexOf(box.selectedNameFilter()) + 1;
+        return 0;
+    }
+
+    int ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) override {
+        QPrintDialog box(&printer, DialogParent());
+        if (!dialog.DialogTitle.isEmpty()) box.setWindowTitle(dialog.DialogTitle);
+        return box.exec() == QDialog::Accepted ? 0 : cdlCancel;
+    }
+
+    void SetPointer(int pointer) override {
+        pointer = pointer == vbHourglass ? vbHourglass : vbDefault;
+        if (pointer == pointer_ || !QGuiApplication::instance()) return;
+        if (pointer == vbHourglass)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+        pointer_ = pointer;
+    }
+
+    int Pointer() const override { return pointer_; }
+
+private:
+    int pointer_ = vbDefault;
+};
+
+QtDialogs& QtService() {
+    static QtDialogs service;
+    return service;
+}
+
+DialogService* installed = nullptr;
+
+// "*.*" means every file on DOS, and a file without a dot on Linux has no match for it.
+QString QtPatterns(const QString& patterns) {
+    QStringList out;
+    for (const QString& p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString t = p.trimmed();
+        if (!t.isEmpty()) out << (t == QLatin1String("*.*") ? QStringLiteral("*") : t);
+    }
+    return out.isEmpty() ? QStringLiteral("*") : out.join(QLatin1Char(' '));
+}
+
+}  // namespace
+
+DialogService& Dialogs() {
+    return installed ? *installed : QtService();
+}
+
+DialogService* InstallDialogService(DialogService* service) {
+    DialogService* before = installed;
+    installed = service;
+    return before;
+}
+
+int MsgBox(const QString& text, int flags) {
+    return Dialogs().ShowMessage(text, flags, kAppTitle);
+}
+
+void SetMousePointer(int pointer) {
+    Dialogs().SetPointer(pointer);
+}
+int MousePointer() {
+    return Dialogs().Pointer();
+}
+
+int CommonDialog::Show(int action) {
+    if (action == cdlPrinter)
+        return Dialogs().ShowPrinterSetup(*this, Printer ? *Printer : ProgramPrinter());
+    if (action == cdlOpen || action == cdlSave) return Dialogs().ShowFileDialog(*this, action);
+    return cdlCancel;
+}
+
+QStringList QtNameFilters(const QString& filter) {
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    if (filter.isEmpty()) return out;
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString name = parts[i].trimmed();
+        const QString patterns = QtPatterns(i + 1 < parts.size() ? parts[i + 1] : QString());
+        out << (name.isEmpty() ? patterns
+                               : name + QStringLiteral(" (") + patterns + QLatin1Char(')'));
+    }
+    return out;
+}
+
+QString StartPath(const CommonDialog& dialog) {
+    const QFileInfo name(dialog.FileName);
+    if (!dialog.FileName.isEmpty() && dialog.FileName.contains(QLatin1Char('/'))) {
+        if (name.isDir()) return name.absoluteFilePath();
+        return name.absolutePath();
+    }
+    return dialog.InitDir;
+}
+
+QPrinter& ProgramPrinter() {
+    static QPrinter* printer = new QPrinter(QPrinter::ScreenResolution);
+    return *printer;
+}
+
+}  // namespace kv

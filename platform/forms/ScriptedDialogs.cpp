@@ -1,1 +1,96 @@
-// placeholder
+#include "ScriptedDialogs.h"
+
+#include <QPrinter>
+
+#include "CommonDialog.h"
+#include "MessageBox.h"
+
+namespace kv {
+
+ScriptedDialogs::ScriptedDialogs() : previous_(InstallDialogService(this)) {}
+
+ScriptedDialogs::~ScriptedDialogs() {
+    InstallDialogService(previous_);
+}
+
+ScriptedDialogs& ScriptedDialogs::answer(int id) {
+    answers_.push_back({Kind::Message, id, {}});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::choose(const QString& path) {
+    answers_.push_back({Kind::Path, 0, path});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::choosePdf(const QString& path) {
+    answers_.push_back({Kind::Pdf, 0, path});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::cancel() {
+    answers_.push_back({Kind::Cancel, 0, {}});
+    return *this;
+}
+
+QStringList ScriptedDialogs::messageTexts() const {
+    QStringList out;
+    for (const Message& m : messages_) out << m.text;
+    return out;
+}
+
+int ScriptedDialogs::ShowMessage(const QString& text, int flags, const QString& title) {
+    messages_.push_back({text, flags, title});
+    const bool yesNo = (flags & 0xF) == MB_YESNO;
+    if (answers_.empty() || answers_.front().kind != Kind::Message) {
+        unexpected_ << QStringLiteral("message: ") + text;
+        return yesNo ? IDNO : IDOK;
+    }
+    const int id = answers_.front().id;
+    answers_.pop_front();
+    if (yesNo) return id == IDYES ? IDYES : IDNO;
+    return IDOK;
+}
+
+void ScriptedDialogs::record(int action, const CommonDialog& dialog) {
+    fileDialogs_.push_back({action, dialog.DialogTitle, dialog.FileName, dialog.InitDir,
+                            dialog.Filter, dialog.FilterIndex, dialog.Flags});
+}
+
+int ScriptedDialogs::ShowFileDialog(CommonDialog& dialog, int action) {
+    record(action, dialog);
+    if (answers_.empty() ||
+        (answers_.front().kind != Kind::Path && answers_.front().kind != Kind::Cancel)) {
+        unexpected_ << (action == cdlSave ? QStringLiteral("save dialog: ")
+                                          : QStringLiteral("open dialog: ")) +
+                           dialog.DialogTitle;
+        return cdlCancel;
+    }
+    const Answer a = answers_.front();
+    answers_.pop_front();
+    if (a.kind == Kind::Cancel) return cdlCancel;
+    dialog.FileName = a.path;
+    return 0;
+}
+
+int ScriptedDialogs::ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) {
+    record(cdlPrinter, dialog);
+    if (answers_.empty() ||
+        (answers_.front().kind != Kind::Pdf && answers_.front().kind != Kind::Cancel)) {
+        unexpected_ << QStringLiteral("printer set-up: ") + dialog.DialogTitle;
+        return cdlCancel;
+    }
+    const Answer a = answers_.front();
+    answers_.pop_front();
+    if (a.kind == Kind::Cancel) return cdlCancel;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(a.path);
+    return 0;
+}
+
+void ScriptedDialogs::SetPointer(int pointer) {
+    pointers_.push_back(pointer);
+    pointer_ = pointer;
+}
+
+}  // namespace kv

@@ -3,6 +3,7 @@
 // The block always comes in the 16-bit layout: each node is a 16-bit total length, a 16-bit value
 // length, a NUL-terminated 8-bit key, padding to 4 bytes (counted from the block's start), the
 // value, padding to 4 bytes, then its children. PE blocks are converted, texts in UTF-8.
+#include <cstddef>
 #include <cstdint>
 
 namespace kv {
@@ -17,6 +18,11 @@ bool GetFileVersionInfo(const char* path, uint32_t handle, uint32_t len, void* d
 bool VerQueryValue(const void* block, uint32_t blockSize, const char* subBlock, const void** value,
                    uint16_t* len);
 // English name of a language identifier into dest (NUL-terminated, cut to size); its length.
+// An identifier outside the table gives "Unknown language (0x1234)".
 int VerLanguageName(uint16_t language, char* dest, int size);
+
+// The same two reads over the bytes of a file image in memory (tests and fuzzing).
+uint32_t GetVersionInfoSizeFromImage(const void* image, size_t imageSize);
+bool GetVersionInfoFromImage(const void* image, size_t imageSize, uint32_t len, void* data);
 
 }  // namespace kv

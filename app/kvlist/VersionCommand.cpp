@@ -1,0 +1,156 @@
+// kvlist version [--json] FILE...: each file's version resource as the version window shows it.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "VersionReader.h"
+
+namespace kv {
+namespace {
+
+struct Caption {
+    const char* text;
+    int key;  // index into VersionStrings
+};
+
+// The string frame's fields in the window's order.
+constexpr Caption kStringCaptions[] = {
+    {"Original Filename:", kOriginalFileName}, {"File Version:", kFileVersion},
+    {"Internal Name:", kInternalName},         {"Product Name:", kProductName},
+    {"Product Version:", kProductVersion},     {"Company Name:", kCompanyName},
+    {"Legal Copyright:", kLegalCopyright},     {"Legal Trademarks:", kLegalTrademarks},
+    {"File Description:", kFileDescription},   {"Private Build:", kPrivateBuild},
+    {"Special Build:", kSpecialBuild},         {"Comments:", kComments},
+};
+
+// What the file gave: the status, and for 1 and -3 the fixed texts and one set of strings per
+// language position (the first from ReadVersionInfo, the others from ReadStringInfo).
+struct FileVersion {
+    std::string path;
+    VersionReadStatus status = VersionNotFound;
+    FixedInfoText fixed;
+    std::vector<std::string> languages;
+    std::vector<VersionStrings> strings;
+};
+
+FileVersion ReadFile(const std::string& path) {
+    FileVersion file;
+    file.path = path;
+    VersionStrings first;
+    file.status = ReadVersionInfo(path, &file.fixed, &first, &file.languages);
+    if (file.status != VersionOK && file.status != VersionNonStandard) return file;
+    if (file.languages.empty()) file.languages.assign(1, std::string());
+    file.strings.push_back(first);
+    for (size_t i = 1; i < file.languages.size(); ++i) {
+        VersionStrings more;
+        ReadStringInfo(static_cast<int16_t>(i), &more);
+        file.strings.push_back(more);
+    }
+    return file;
+}
+
+const char* StatusMessage(VersionReadStatus status) {
+    switch (status) {
+        case VersionNotFound:
+            return "A version resource was not found in this module.";
+        case VersionUnreadable:
+            return "The version resource found in this module is non-standard and unreadable.";
+        case VersionNonStandard:
+            return "The version resource found in this module is non-standard.";
+        default:
+            return nullptr;
+    }
+}
+
+void PrintField(const char* caption, const std::string& value) {
+    if (value.empty()) {
+        std::printf("%s\n", caption);
+    } else {
+        std::printf("%s %s\n", caption, value.c_str());
+    }
+}
+
+void PrintPlain(const FileVersion& file) {
+    std::printf("%s\n", file.path.c_str());
+    PrintField("File Version:", file.fixed.FileVersion);
+    PrintField("Product Version:", file.fixed.ProductVersion);
+    PrintField("File Date Hi Bytes:", file.fixed.FileDateHi);
+    PrintField("File Date Lo Bytes:", file.fixed.FileDateLo);
+    PrintField("File Flags:", file.fixed.FileFlags);
+    PrintField("Operating Sys:", file.fixed.FileOS);
+    PrintField("File Type:", file.fixed.FileType);
+    for (size_t i = 0; i < file.languages.size(); ++i) {
+        PrintField("Language:", file.languages[i]);
+        for (const Caption& c : kStringCaptions) PrintField(c.text, file.strings[i][c.key]);
+    }
+}
+
+void PrintJson(const FileVersion& file) {
+    nlohmann::ordered_json out;
+    out["path"] = file.path;
+    out["status"] = static_cast<int>(file.status);
+    if (file.status == VersionOK || file.status == VersionNonStandard) {
+        out["fixed"] = {
+            {"FileVersion", file.fixed.FileVersion}, {"ProductVersion", file.fixed.ProductVersion},
+            {"FileFlags", file.fixed.FileFlags},     {"FileOS", file.fixed.FileOS},
+            {"FileType", file.fixed.FileType},       {"FileDateHi", file.fixed.FileDateHi},
+            {"FileDateLo", file.fixed.FileDateLo}};
+        out["languages"] = file.languages;
+        out["strings"] = nlohmann::ordered_json::array();
+        for (const VersionStrings& strings : file.strings) {
+            nlohmann::ordered_json one = nlohmann::ordered_json::object();
+            for (int k = 0; k < kVersionKeyCount; ++k) one[kVersionKeys[k]] = strings[k];
+            out["strings"].push_back(one);
+        }
+    }
+    // A path need not be UTF-8 on Linux: bytes that are not show as U+FFFD.
+    std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+}  // namespace
+
+int RunVersionCommand(const std::vector<std::string>& args) {
+    bool json = false, optionsEnd = false;
+    std::vector<std::string> paths;
+    for (const std::string& arg : args) {
+        if (!optionsEnd && arg == "--json") {
+            json = true;
+        } else if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
+            std::fprintf(stderr, "kvlist version: unknown option '%s'\n", arg.c_str());
+            std::fprintf(stderr, "usage: kvlist version [--json] FILE...\n");
+            return kExitUsage;
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.empty()) {
+        std::fprintf(stderr, "usage: kvlist version [--json] FILE...\n");
+        return kExitUsage;
+    }
+    int exitStatus = kExitOk;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        FileVersion file = ReadFile(paths[i]);
+        struct stat st;
+        if (::stat(paths[i].c_str(), &st) != 0) {
+            std::fprintf(stderr, "%s: %s\n", paths[i].c_str(), std::strerror(errno));
+        } else if (const char* message = StatusMessage(file.status)) {
+            std::fprintf(stderr, "%s: %s\n", paths[i].c_str(), message);
+        }
+        if (file.status != VersionOK && file.status != VersionNonStandard) exitStatus = kExitFailed;
+        if (json) {
+            PrintJson(file);
+        } else if (file.strings.size() > 0) {
+            if (i > 0) std::printf("\n");
+            PrintPlain(file);
+        }
+    }
+    return exitStatus;
+}
+
+}  // namespace kv

@@ -1,0 +1,235 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+#include <fcntl.h>
+#include "FileFind.h"
+#include "ModuleWalk.h"
+#include "ProcmapQuery.h"
+#include "WalkTestSupport.h"
+
+namespace {
+
+using kv::ModuleInfo;
+using kv::test::FindModule;
+using kv::test::TempDir;
+
+const std::string kData = std::string(KELVANE_TEST_DATA) + "/platform";
+
+// Restores the real system's walk after each test.
+class WalkTest : public testing::Test {
+protected:
+    void TearDown() override { kv::SetWalkSettings(kv::WalkSettings{}); }
+
+    static void UseFixture(const std::string& procRoot) {
+        kv::WalkSettings s;
+        s.procRoot = procRoot;
+        s.modulesDep = kData + "/lib-modules/modules.dep";
+        kv::SetWalkSettings(s);
+    }
+
+    static std::map<std::string, uint32_t> UsageByPath(const std::vector<ModuleInfo>& modules) {
+        std::map<std::string, uint32_t> out;
+        for (const ModuleInfo& m : modules) out[m.path] = m.usage;
+        return out;
+    }
+
+    // The whole walk through the record, as the library steps through it.
+    static std::vector<kv::MODULEENTRY> WalkRecords() {
+        std::vector<kv::MODULEENTRY> records;
+        kv::MODULEENTRY e{};
+        e.dwSize = kv::kModuleEntrySize;
+        for (bool more = kv::ModuleFirst(&e); more; more = kv::ModuleNext(&e)) records.push_back(e);
+        return records;
+    }
+};
+
+TEST_F(WalkTest, FixtureTreeGivesEachModuleOnceWithItsUsage) {
+    UseFixture(kData + "/proc-basic");
+    const std::string modules = kData + "/lib-modules/";
+    std::map<std::string, uint32_t> expected{
+        {"/bin/sh", 1},                          // a main executable that no line maps
+        {"/lib/x86_64-linux-gnu/libc.so.6", 3},  // also /usr/lib/…, the smaller path wins
+        {"/opt/My Apps/lib plugin.so", 1},
+        {"/srv/container-only/libbox.so", 1},
+        {"/usr/bin/prog", 2},
+        {"/usr/lib/libold.so.1", 1},
+        {"/usr/lib/libold.so.1 (deleted)", 1},
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.TTF", 2},
+        {modules + "kernel/drivers/net/ethernet/intel/e1000e/e1000e.ko.xz", 3},
+        {modules + "kernel/sound/pci/hda/snd-hda-intel.ko.zst", 2},
+        {modules + "lonely.ko", 0},
+    };
+    std::vector<ModuleInfo> snapshot = kv::SnapshotModules();
+    EXPECT_EQ(UsageByPath(snapshot), expected);
+    EXPECT_TRUE(std::is_sorted(snapshot.begin(), snapshot.end(),
+                               [](auto& a, auto& b) { return a.path < b.path; }));
+    const ModuleInfo* box = FindModule(snapshot, "/srv/container-only/libbox.so");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->factsPath, kData + "/proc-basic/104/root/srv/container-only/libbox.so");
+    const ModuleInfo* e1000e = FindModule(snapshot, modules + "lonely.ko");
+    ASSERT_NE(e1000e, nullptr);
+    EXPECT_TRUE(e1000e->kernelModule);
+}
+
+TEST_F(WalkTest, RecordsCarryNameHandleAndPath) {
+    UseFixture(kData + "/proc-basic");
+    std::vector<kv::MODULEENTRY> first = WalkRecords();
+    std::vector<kv::MODULEENTRY> second = WalkRecords();
+    ASSERT_EQ(first.size(), 11u);
+    ASSERT_EQ(second.size(), first.size());
+    std::set<uint16_t> handles;
+    std::map<std::string, std::string> names;
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_GT(first[i].hModule, 32);
+        EXPECT_EQ(first[i].hModule, second[i].hModule) << first[i].szExePath;
+        EXPECT_EQ(first[i].dwSize, kv::kModuleEntrySize);
+        handles.insert(first[i].hModule);
+        names[first[i].szExePath] = first[i].szModule;
+    }
+    EXPECT_EQ(handles.size(), first.size());
+    EXPECT_EQ(names["/opt/My Apps/lib plugin.so"], "lib plugi");
+    EXPECT_EQ(names["/lib/x86_64-linux-gnu/libc.so.6"], "libc");
+    EXPECT_EQ(names["/usr/bin/prog"], "prog");
+}
+
+TEST_F(WalkTest, FactsPathFollowsTheRecord) {
+    UseFixture(kData + "/proc-basic");
+    kv::MODULEENTRY e{};
+    e.dwSize = kv::kModuleEntrySize;
+    std::map<std::string, std::string> facts;
+    for (bool more = kv::ModuleFirst(&e); more; more = kv::ModuleNext(&e)) {
+        facts[e.szExePath] = kv::ModuleFactsPath(e);
+    }
+    EXPECT_EQ(facts["/usr/bin/prog"], "/usr/bin/prog");
+    EXPECT_EQ(facts["/srv/container-only/libbox.so"],
+              kData + "/proc-basic/104/root/srv/container-only/libbox.so");
+    kv::DosFindData found{};
+    EXPECT_TRUE(kv::FindFirstFile(facts["/srv/container-only/libbox.so"].c_str(), 0, &found));
+    EXPECT_EQ(found.size, 40u);
+}
+
+TEST_F(WalkTest, FirstNeedsTheRecordSizeAndNextStopsAtTheEnd) {
+    UseFixture(kData + "/proc-basic");
+    kv::MODULEENTRY e{};
+    e.dwSize = 276;
+    EXPECT_FALSE(kv::ModuleFirst(&e));
+    EXPECT_FALSE(kv::ModuleFirst(nullptr));
+
+    TempDir dir;
+    mkdir(dir.File("7").c_str(), 0755);
+    kv::test::WriteFile(dir.File("7/maps"),
+                        "7f1a10000000-7f1a10010000 r-xp 00000000 fe:00 77 /only/one.so\n");
+    UseFixture(dir.path());
+    e.dwSize = kv::kModuleEntrySize;
+    ASSERT_TRUE(kv::ModuleFirst(&e));
+    EXPECT_STREQ(e.szExePath, "/only/one.so");
+    EXPECT_FALSE(kv::ModuleNext(&e));
+    EXPECT_STREQ(e.szExePath, "/only/one.so");  // the record keeps the last module
+
+    UseFixture(kData + "/lib-modules");  // no processes and no modules file
+    EXPECT_FALSE(kv::ModuleFirst(&e));
+}
+
+TEST_F(WalkTest, LongPathsAndLongLines) {
+    TempDir dir;
+    mkdir(dir.File("9").c_str(), 0755);
+    const std::string prefix = "7f1a10000000-7f1a10010000 r-xp 00000000 fe:00 ";
+    std::string longest = "/" + std::string(PATH_MAX - 2, 'p');
+    std::string maps = prefix + "1 " + longest + "\n";
+    maps += prefix + "2 " + longest + "q\n";                   // does not fit the record
+    maps += prefix + "3 /" + std::string(200000, 'x') + "\n";  // longer than any read
+    maps += prefix + "4 /after/the/long/line.so";              // last line without a newline
+    kv::test::WriteFile(dir.File("9/maps"), maps);
+    UseFixture(dir.path());
+    std::vector<ModuleInfo> snapshot = kv::SnapshotModules();
+    ASSERT_EQ(snapshot.size(), 2u);
+    EXPECT_EQ(snapshot[0].path, "/after/the/long/line.so");
+    EXPECT_EQ(snapshot[1].path, longest);
+    kv::MODULEENTRY e{};
+    e.dwSize = kv::kModuleEntrySize;
+    ASSERT_TRUE(kv::ModuleFirst(&e));
+    ASSERT_TRUE(kv::ModuleNext(&e));
+    EXPECT_EQ(std::string(e.szExePath), longest);
+}
+
+// The real system: three processes map a private copy of a library.
+TEST_F(WalkTest, RealSystemCountsTheProcessesThatMapALibrary) {
+    TempDir dir;
+    std::string library = dir.File("libkvprobe.so");
+    kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), library);
+    const time_t stamp = 1615035906;  // 2021-03-06 13:05:06 UTC
+    kv::test::SetModificationTime(library, stamp);
+    struct stat st;
+    ASSERT_EQ(stat(library.c_str(), &st), 0);
+    {
+        kv::test::MapperProcess a({library}), b({library}), c({library});
+        ASSERT_TRUE(a.ready() && b.ready() && c.ready());
+        kv::MODULEENTRY found{};
+        for (const kv::MODULEENTRY& e : WalkRecords()) {
+            if (library == e.szExePath) found = e;
+        }
+        ASSERT_EQ(library, found.szExePath);
+        EXPECT_EQ(found.wcUsage, 3);
+        EXPECT_STREQ(found.szModule, "libkvprob");
+        kv::DosFindData data{};
+        ASSERT_TRUE(kv::FindFirstFile(library.c_str(), 0, &data));
+        uint16_t date = 0, time = 0;
+        kv::PackDosDateTime(stamp, &date, &time);
+        EXPECT_EQ(data.size, static_cast<uint32_t>(st.st_size));
+        EXPECT_EQ(data.wrDate, date);
+        EXPECT_EQ(data.wrTime, time);
+    }
+    EXPECT_EQ(FindModule(kv::SnapshotModules(), library), nullptr);
+}
+
+TEST_F(WalkTest, ProcmapQueryAndTextGiveTheSameList) {
+    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    kv::QueriedMapping m;
+    kv::QueryStatus status = kv::QueryMapping(fd, 0, &m);
+    close(fd);
+    if (status == kv::QueryStatus::kUnsupported) GTEST_SKIP() << "kernel without PROCMAP_QUERY";
+    ASSERT_EQ(status, kv::QueryStatus::kFound);
+
+    TempDir dir;
+    std::string library = dir.File("libkv probe\nnewline.so");  // names the two ways spell alike
+    kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), library);
+    kv::test::MapperProcess a({library}), b({library});
+    ASSERT_TRUE(a.ready() && b.ready());
+    auto walk = [](bool query) {
+        kv::WalkSettings s;
+        s.useProcmapQuery = query;
+        kv::SetWalkSettings(s);
+        std::vector<std::tuple<std::string, dev_t, ino_t, uint32_t, uint16_t>> out;
+        for (const ModuleInfo& mi : kv::SnapshotModules()) {
+            out.emplace_back(mi.path, mi.dev, mi.ino, mi.usage, mi.handle);
+        }
+        return out;
+    };
+    // Processes of the system may start or end between two walks: a few tries.
+    bool same = false;
+    for (int attempt = 0; attempt < 5 && !same; ++attempt) {
+        auto byQuery = walk(true);
+        auto byText = walk(false);
+        same = byQuery == byText;
+        if (attempt == 0) {
+            auto probe = std::find_if(byText.begin(), byText.end(), [](auto& t) {
+                return std::get<0>(t).find("libkv probe\\012newline.so") != std::string::npos;
+            });
+            ASSERT_NE(probe, byText.end());
+            EXPECT_EQ(std::get<3>(*probe), 2u);
+        }
+    }
+    EXPECT_TRUE(same);
+}
+
+}  // namespace

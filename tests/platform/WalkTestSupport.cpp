@@ -1,0 +1,89 @@
+#include "WalkTestSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace kv::test {
+
+TempDir::TempDir() {
+    char pattern[] = "/tmp/kvwalk-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void CopyFile(const std::string& from, const std::string& to) {
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+void SetModificationTime(const std::string& path, time_t t) {
+    timespec times[2] = {{t, 0}, {t, 0}};
+    if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) throw std::runtime_error("utimensat");
+}
+
+MapperProcess::MapperProcess(const std::vector<std::string>& libraries) {
+    int toChild[2], fromChild[2];
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    std::string program = BinFile("walk_mapper");
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> args(libraries);
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    input_ = toChild[1];
+    char word[6] = {};
+    ready_ = pid_ > 0 && read(fromChild[0], word, sizeof word) == sizeof word &&
+             std::string(word, 6) == "ready\n";
+    close(fromChild[0]);
+}
+
+MapperProcess::~MapperProcess() {
+    Stop();
+}
+
+void MapperProcess::Stop() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+std::string BinFile(const std::string& name) {
+    return std::string(KELVANE_BIN_DIR) + "/" + name;
+}
+
+const ModuleInfo* FindModule(const std::vector<ModuleInfo>& modules, const std::string& path) {
+    for (const ModuleInfo& m : modules) {
+        if (m.path == path) return &m;
+    }
+    return nullptr;
+}
+
+}  // namespace kv::test

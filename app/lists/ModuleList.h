@@ -38,6 +38,9 @@ public:
     virtual QString Msg() const = 0;
     // Closes the window (asking whatever the window asks, unless lblMsg says otherwise).
     virtual void CloseWindow() = 0;
+    // Brings a list window that was created minimised to its normal state; its creator calls
+    // this once the rows are in place.
+    virtual void RestoreWindow() {}
 };
 
 }  // namespace kv

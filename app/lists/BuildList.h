@@ -1,0 +1,31 @@
+#pragma once
+// Building the current list from the system's modules.
+#include <QString>
+#include <functional>
+
+#include "ModuleList.h"
+
+namespace kv {
+
+class ModuleSource;
+
+inline constexpr uint32_t kVersionBufferSize = 30000;
+inline const QString kNoMemoryToBuild =
+    QStringLiteral("Could not allocate enough memory to build list");
+
+// How the list routines tell the user something: the window side installs the message box;
+// without one, messages go to standard error.
+using MessageReporter = std::function<void(const QString&)>;
+void SetMessageReporter(MessageReporter reporter);
+void ReportMessage(const QString& text);
+
+// Rebuilds the current list from source: every module's row with its file version appended,
+// in name order without regard to case, into the base rows, through the window's filter into
+// its grid, and the title "mm-dd-yyyy hh:mm:ss -- N modules". When the version buffer cannot be
+// had, or the walk fails, reports it and leaves the grid hidden and empty and the base rows
+// and title as they were; returns false then.
+bool BuildCurrentList(ModuleList& main, ModuleSource& source);
+// The same over the program's binding to libkelvaned.so.
+bool BuildCurrentList(ModuleList& main);
+
+}  // namespace kv

@@ -1,0 +1,124 @@
+#include "ListGrid.h"
+
+#include <Qt>
+
+#include "GridModel.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::array<const char16_t*, kListColumns> kHeaders = {
+    u"Name", u"Path", u"Usage", u"Size", u"Date", u"Time", u"Version"};
+constexpr std::array<int, kListColumns> kWidthsInM = {10, 13, 4, 5, 6, 4, 6};
+
+void ScrollDown(GridModel& grid, int visibleRows) {
+    const int row = grid.SelStartRow();
+    if (row >= grid.Rows() - 1) return;
+    SelectGridRow(grid, row + 1);
+    if (row + 1 > grid.TopRow() + visibleRows - 1) grid.SetTopRow(grid.TopRow() + 1);
+}
+
+void ScrollUp(GridModel& grid) {
+    const int row = grid.SelStartRow();
+    if (row <= 1) return;
+    SelectGridRow(grid, row - 1);
+    if (row - 1 < grid.TopRow()) grid.SetTopRow(grid.TopRow() - 1);
+}
+
+void PageDown(GridModel& grid, int visibleRows) {
+    const int n = grid.TopRow() + visibleRows - 1;
+    const int last = grid.Rows() - visibleRows + 1;
+    grid.SetTopRow(n < last ? n : last);
+}
+
+void PageUp(GridModel& grid, int visibleRows) {
+    const int n = grid.TopRow() - visibleRows + 1;
+    grid.SetTopRow(n >= 1 ? n : 1);
+}
+
+}  // namespace
+
+QString CountText(int rows) {
+    return QString::number(rows) + QStringLiteral(" rows displayed");
+}
+
+QString FillGrid(GridModel& grid, const QStringList& rows, const QString& filter) {
+    grid.SetVisible(false);
+    QStringList shown;
+    shown.reserve(rows.size());
+    for (const QString& row : rows) {
+        if (FilterShows(filter, row)) shown.append(row);
+    }
+    grid.SetRows(1);
+    const bool any = !shown.isEmpty();
+    if (any) {
+        grid.AddItems(shown);
+    } else {
+        grid.SetRows(2);  // the header and one empty row
+    }
+    grid.SetEnabled(any);
+    grid.SetVisible(true);
+    return CountText(any ? grid.Rows() - 1 : 0);
+}
+
+void FillListGrid(ModuleList& window) {
+    window.SetCountText(FillGrid(window.Grid(), window.BaseRows(), window.Filter()));
+}
+
+void SetupListGrid(GridModel& grid, ModuleList& window, const QString& kind) {
+    window.SetTag(kind);
+    const int m = window.MWidthTwips();
+    grid.SetCols(kListColumns);
+    for (int col = 0; col < kListColumns; ++col) grid.SetColWidth(col, kWidthsInM[col] * m);
+    grid.SetCurrentCell(0, 0);
+    for (int col = 0; col < kListColumns; ++col)
+        grid.SetTextMatrix(0, col, QString::fromUtf16(kHeaders[col]));
+}
+
+void SelectGridRow(GridModel& grid, int n) {
+    if (n < 1) return;
+    grid.SetSelection(n, n, 0, grid.Cols() - 1);
+    grid.SetCurrentCell(0, 0);
+}
+
+void MoveGridSelection(GridModel& grid, int& key, int visibleRows) {
+    switch (key) {
+        case Qt::Key_Down:
+            ScrollDown(grid, visibleRows);
+            break;
+        case Qt::Key_Up:
+            ScrollUp(grid);
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            break;
+        case Qt::Key_PageDown:
+            PageDown(grid, visibleRows);
+            break;
+        case Qt::Key_PageUp:
+            PageUp(grid, visibleRows);
+            break;
+        default:
+            return;
+    }
+    key = 0;
+}
+
+void FilterFromToolbar(ModuleList& window, const TypeBoxes& boxes) {
+    QString filter;
+    for (int i = 0; i < kTypeCount; ++i) {
+        if (boxes[static_cast<size_t>(i)]) filter += kTypeCodes[static_cast<size_t>(i)];
+    }
+    window.SetFilter(filter);
+}
+
+TypeBoxes ShowFilterOnToolbar(const ModuleList& window) {
+    TypeBoxes boxes{};
+    const QString filter = window.Filter();
+    for (int i = 0; i < kTypeCount; ++i)
+        boxes[static_cast<size_t>(i)] = filter.contains(kTypeCodes[static_cast<size_t>(i)]);
+    return boxes;
+}
+
+}  // namespace kv

@@ -1,0 +1,44 @@
+#pragma once
+// The grid of a list window: filling it from rows through a filter, its layout, whole-row
+// selection and keyboard movement, and the filter as the frame's six type check boxes show it.
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "ModuleList.h"
+#include "ModuleTypes.h"
+
+namespace kv {
+
+class GridModel;
+
+inline constexpr int kListColumns = 7;
+
+// The count text: "57 rows displayed", "1 rows displayed", "0 rows displayed".
+QString CountText(int rows);
+
+// Rebuilds grid from the rows that pass filter, in their order, while the grid is hidden and
+// in one batch. With none, the grid holds the header and one empty row and is disabled.
+// Returns the count text.
+QString FillGrid(GridModel& grid, const QStringList& rows, const QString& filter);
+// FillGrid of a window's grid from its base rows and filter, with its count text.
+void FillListGrid(ModuleList& window);
+
+// Sets the window's kind and lays out the seven columns under their headers.
+void SetupListGrid(GridModel& grid, ModuleList& window, const QString& kind);
+
+// Selects data row n as a whole row, the current cell going to row 0; nothing when n < 1.
+void SelectGridRow(GridModel& grid, int n);
+
+// Arrow and page keys (Qt key codes) over a grid that shows visibleRows data rows at once;
+// sets key to 0 when it handled it.
+void MoveGridSelection(GridModel& grid, int& key, int visibleRows);
+
+// The six type check boxes, in kTypeCodes order.
+using TypeBoxes = std::array<bool, kTypeCount>;
+// The window's filter becomes the codes of the checked boxes.
+void FilterFromToolbar(ModuleList& window, const TypeBoxes& boxes);
+// The boxes that the window's filter checks.
+TypeBoxes ShowFilterOnToolbar(const ModuleList& window);
+
+}  // namespace kv

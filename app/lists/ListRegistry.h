@@ -1,0 +1,43 @@
+#pragma once
+// The registry of open saved lists: positions 1 to 9, newest time stamp first, no gaps; and the
+// count of open lists, which counts the current list and the registered ones (1 to 10).
+// Comparison windows are never registered. One registry for the program.
+#include <QString>
+#include <functional>
+
+#include "ModuleList.h"
+
+namespace kv {
+
+inline constexpr int kRegistrySize = 9;
+inline const QString kUnloadRegardless = QStringLiteral("UNLOADREGARDLESS");
+
+// Creates a new, empty list window of kind "LIST" (the list window subsystem installs it);
+// ArchiveCurrentList uses it.
+using ListWindowFactory = std::function<ModuleList*()>;
+void SetListWindowFactory(ListWindowFactory factory);
+
+// The current list ("MAIN"); it counts as one open list while it is set.
+void SetMainList(ModuleList* main);
+ModuleList* MainList();
+
+ModuleList* RegisteredList(int position);  // 1-9; nullptr when the position is empty
+int RegisteredCount();
+int OpenListCount();
+// Forgets the current list, every registered list and the factory (tests).
+void ResetListRegistry();
+
+// 0 when title's stamp is the current list's, the first registry position with that stamp,
+// else -1.
+int FindListByStamp(const QString& title);
+
+// Puts a restored saved list at its place in time order. With nine registered, position 9 is
+// closed without a question first; a list older than all nine takes position 9.
+void RegisterList(ModuleList* window);
+// Removes a list whose window closes; nothing when it is not registered.
+void UnregisterList(ModuleList* window);
+// Turns the current list's contents into a new saved list at position 1 (closing position 9
+// first when the registry is full). Returns the new window, nullptr when none could be made.
+ModuleList* ArchiveCurrentList(ModuleList& main);
+
+}  // namespace kv

@@ -1,0 +1,42 @@
+#include "ModuleSource.h"
+
+#include "KvBinding.h"
+
+namespace kv {
+
+KvModuleSource::KvModuleSource(KvBinding& binding) : binding_(binding) {}
+bool KvModuleSource::First() {
+    return binding_.kvModuleFirst() != 0;
+}
+bool KvModuleSource::Next() {
+    return binding_.kvModuleNext() != 0;
+}
+std::string KvModuleSource::Path() {
+    return binding_.ModulePath();
+}
+std::string KvModuleSource::GridRow() {
+    return binding_.GridRow();
+}
+
+FixtureModuleSource::FixtureModuleSource(std::vector<Module> modules)
+    : modules_(std::move(modules)) {}
+
+bool FixtureModuleSource::First() {
+    at_ = 0;
+    return !modules_.empty();
+}
+
+bool FixtureModuleSource::Next() {
+    if (at_ < modules_.size()) ++at_;
+    return at_ < modules_.size();
+}
+
+std::string FixtureModuleSource::Path() {
+    return at_ < modules_.size() ? modules_[at_].path : "";
+}
+
+std::string FixtureModuleSource::GridRow() {
+    return at_ < modules_.size() ? modules_[at_].row : "";
+}
+
+}  // namespace kv

@@ -1,0 +1,52 @@
+#pragma once
+// Where the current list's modules come from: one walk over the system's modules, giving each
+// module's path and grid row. The program walks through libkelvaned.so; tests feed a fixture.
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class KvBinding;
+
+class ModuleSource {
+public:
+    virtual ~ModuleSource() = default;
+    virtual bool First() = 0;           // false when there is no module
+    virtual bool Next() = 0;            // false past the last module
+    virtual std::string Path() = 0;     // the module file's full path
+    virtual std::string GridRow() = 0;  // name TAB directory TAB usage TAB size TAB date TAB time
+};
+
+// The walk of libkelvaned.so (kvModuleFirst, kvModuleNext, kvModulePath, kvGridRow). Its calls
+// throw KvBindingError when the library or an export is missing.
+class KvModuleSource : public ModuleSource {
+public:
+    explicit KvModuleSource(KvBinding& binding);
+    bool First() override;
+    bool Next() override;
+    std::string Path() override;
+    std::string GridRow() override;
+
+private:
+    KvBinding& binding_;
+};
+
+// A fixed list of modules, in walk order.
+class FixtureModuleSource : public ModuleSource {
+public:
+    struct Module {
+        std::string path;
+        std::string row;
+    };
+    explicit FixtureModuleSource(std::vector<Module> modules);
+    bool First() override;
+    bool Next() override;
+    std::string Path() override;
+    std::string GridRow() override;
+
+private:
+    std::vector<Module> modules_;
+    size_t at_ = 0;
+};
+
+}  // namespace kv

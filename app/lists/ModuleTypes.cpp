@@ -1,0 +1,72 @@
+#include "ModuleTypes.h"
+
+namespace kv {
+
+namespace {
+
+bool EndsWithAnyNoCase(QStringView name, std::initializer_list<QStringView> endings) {
+    for (QStringView e : endings) {
+        if (name.endsWith(e, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+bool EndsWithAny(QStringView name, std::initializer_list<QStringView> endings) {
+    for (QStringView e : endings) {
+        if (name.endsWith(e)) return true;
+    }
+    return false;
+}
+
+// "libc.so.6", "ld-linux-x86-64.so.2", "libm.so": ".so" at the end or followed by ".".
+bool IsSharedObject(QStringView name) {
+    for (qsizetype at = name.indexOf(u".so"); at >= 0; at = name.indexOf(u".so", at + 1)) {
+        const qsizetype after = at + 3;
+        if (after == name.size() || name[after] == u'.') return true;
+    }
+    return false;
+}
+
+// "bash", "python3.11": no "." at all, or only digits after the last one.
+bool IsProgramName(QStringView name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) return true;
+    const QStringView tail = name.mid(dot + 1);
+    if (tail.isEmpty()) return false;
+    for (QChar c : tail) {
+        if (c < u'0' || c > u'9') return false;
+    }
+    return true;
+}
+
+QString LinuxTypeCode(QStringView name) {
+    if (name.endsWith(u" (deleted)")) name.chop(10);
+    if (EndsWithAnyNoCase(
+            name, {u".ttf", u".otf", u".ttc", u".pfa", u".pfb", u".pcf", u".woff", u".woff2"}))
+        return kTypeCodes[2];
+    if (EndsWithAny(name, {u".ko", u".ko.xz", u".ko.zst", u".ko.gz", u"_dri.so", u"_drv_video.so",
+                           u"_icd.so"}) ||
+        name.startsWith(u"libvdpau_"))
+        return kTypeCodes[3];
+    if (IsSharedObject(name)) return kTypeCodes[0];
+    if (IsProgramName(name)) return kTypeCodes[1];
+    return kTypeCodes[5];
+}
+
+}  // namespace
+
+QString ModuleTypeCode(QStringView rowText) {
+    const qsizetype tab = rowText.indexOf(u'\t');
+    const QStringView tested = tab < 0 ? rowText : rowText.left(tab + 1);
+    static const QStringView kEndings[] = {u".DLL", u".EXE", u".FON", u".DRV", u".VBX"};
+    for (int i = 0; i < 5; ++i) {
+        if (tested.contains(kEndings[i])) return kTypeCodes[i];
+    }
+    return LinuxTypeCode(tab < 0 ? rowText : rowText.left(tab));
+}
+
+bool FilterShows(const QString& filter, QStringView rowText) {
+    return filter.contains(ModuleTypeCode(rowText));
+}
+
+}  // namespace kv

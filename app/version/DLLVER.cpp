@@ -1,1 +1,296 @@
 #include "DLLVER.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+
+#include "FormUtil.h"
+#include "HandOff.h"
+#include "MessageBox.h"
+#include "MousePointer.h"
+#include "Twips.h"
+
+namespace kv {
+namespace {
+
+// The client area in twips: the width that centres the OK button at its designed left (3060) and
+// a height that holds the button (top 5790, 405 high) with a margin below it.
+constexpr int kInnerWidth = 7245;
+constexpr int kInnerHeight = 6300;
+constexpr int kValueHeight = 255;
+constexpr int kTextHeight = 285;
+const QColor kLightGrey(0xC0, 0xC0, 0xC0);
+
+QFont ValueFont() {
+    QFont font(QStringLiteral("Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setBold(false);
+    return font;
+}
+
+void Paint(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& color) {
+    QPalette p = w->palette();
+    for (QPalette::ColorRole role : roles) p.setColor(role, color);
+    w->setPalette(p);
+}
+
+QLabel* CaptionLabel(QWidget* parent, const QString& text, int left, int top, int right) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    PlaceTwips(label, left, top, std::max(0, right - left - 30), kValueHeight);
+    return label;
+}
+
+// A value label: single-line border, the regular value font, plain text; clipped to its size.
+QLabel* ValueLabel(QWidget* parent, const char* name, int left, int top, int width) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setFrameStyle(QFrame::Box | QFrame::Plain);
+    label->setLineWidth(1);
+    label->setMargin(0);
+    label->setIndent(0);
+    label->setFont(ValueFont());
+    PlaceTwips(label, left, top, width, kValueHeight);
+    return label;
+}
+
+QLineEdit* TextBox(QWidget* parent, const char* name, int left, int top, int width) {
+    auto* box = new QLineEdit(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFont(ValueFont());
+    Paint(box, {QPalette::Base}, kLightGrey);
+    PlaceTwips(box, left, top, width, kTextHeight);
+    return box;
+}
+
+QString Text(const std::string& s) {
+    return QString::fromStdString(s);
+}
+
+}  // namespace
+
+DLLVER::DLLVER(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("DLLVER"));
+    setWindowTitle(QStringLiteral("File Version Information"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(TwipsToPixels(QSize(kInnerWidth, kInnerHeight)));
+    setSizeGripEnabled(false);
+    setAutoFillBackground(true);
+    Paint(this, {QPalette::Window}, kLightGrey);
+
+    fraFixed = new QGroupBox(QStringLiteral("Fixed File Information"), this);
+    fraFixed->setObjectName(QStringLiteral("fraFixed"));
+    PlaceTwips(fraFixed, 150, 30, 6975, 1575);
+    fraString = new QGroupBox(QStringLiteral("String File Information"), this);
+    fraString->setObjectName(QStringLiteral("fraString"));
+    PlaceTwips(fraString, 150, 1680, 6975, 4005);
+
+    // The path lies in the fixed frame's top band, above the frame, on its own grey so that it
+    // stays readable over the frame's line and caption.
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setTextFormat(Qt::PlainText);
+    lblTitle->setAlignment(Qt::AlignCenter);
+    lblTitle->setAutoFillBackground(true);
+    PlaceTwips(lblTitle, 900, 150, 6015, kValueHeight);
+    lblTitle->raise();
+
+    cmdOkay = new QPushButton(QStringLiteral("OK"), this);
+    cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
+    cmdOkay->setDefault(true);
+    PlaceTwips(cmdOkay, 3060, 5790, 1125, 405);
+
+    QWidget* f = fraFixed;
+    CaptionLabel(f, QStringLiteral("File Version:"), 210, 330, 1890);
+    lblFileVersion = ValueLabel(f, "lblFileVersion", 1890, 330, 1305);
+    CaptionLabel(f, QStringLiteral("Product Version:"), 210, 600, 1890);
+    lblProductVersion = ValueLabel(f, "lblProductVersion", 1890, 600, 1305);
+    CaptionLabel(f, QStringLiteral("File Date Hi Bytes:"), 210, 870, 1890);
+    lblFileDateHi = ValueLabel(f, "lblFileDateHi", 1890, 870, 1305);
+    CaptionLabel(f, QStringLiteral("File Date Lo Bytes:"), 210, 1140, 1890);
+    lblFileDateLo = ValueLabel(f, "lblFileDateLo", 1890, 1140, 1305);
+    CaptionLabel(f, QStringLiteral("File Flags:"), 3630, 360, 4950);
+    lblFileFlags = ValueLabel(f, "lblFileFlags", 4950, 330, 1830);
+    CaptionLabel(f, QStringLiteral("Operating Sys:"), 3630, 600, 4950);
+    lblOperatingSystem = ValueLabel(f, "lblOperatingSystem", 4950, 600, 1830);
+    CaptionLabel(f, QStringLiteral("File Type:"), 3630, 870, 4950);
+    lblFileType = ValueLabel(f, "lblFileType", 4950, 870, 1830);
+
+    QWidget* s = fraString;
+    CaptionLabel(s, QStringLiteral("Language:"), 1830, 340, 2790);
+    cboLanguage = new QComboBox(s);
+    cboLanguage->setObjectName(QStringLiteral("cboLanguage"));
+    cboLanguage->setFont(ValueFont());
+    Paint(cboLanguage, {QPalette::Base, QPalette::Button}, Qt::white);
+    cboLanguage->setGeometry(TwipsToPixelsX(2790), TwipsToPixelsY(300), TwipsToPixelsX(2175),
+                             cboLanguage->sizeHint().height());
+    CaptionLabel(s, QStringLiteral("Original Filename:"), 210, 690, 1890);
+    lblOriginalFilename = ValueLabel(s, "lblOriginalFilename", 1890, 690, 1560);
+    CaptionLabel(s, QStringLiteral("File Version:"), 3630, 690, 4950);
+    lblStringFileVersion = ValueLabel(s, "lblStringFileVersion", 4950, 690, 1830);
+    CaptionLabel(s, QStringLiteral("Internal Name:"), 210, 960, 1890);
+    lblInternalName = ValueLabel(s, "lblInternalName", 1890, 960, 1560);
+    CaptionLabel(s, QStringLiteral("Product Name:"), 210, 1230, 1890);
+    lblProductName = ValueLabel(s, "lblProductName", 1890, 1230, 4890);
+    CaptionLabel(s, QStringLiteral("Product Version:"), 210, 1500, 1890);
+    lblStringProductVersion = ValueLabel(s, "lblStringProductVersion", 1890, 1500, 1560);
+    CaptionLabel(s, QStringLiteral("Company Name:"), 210, 1770, 1890);
+    lblCompanyName = ValueLabel(s, "lblCompanyName", 1890, 1770, 4890);
+    CaptionLabel(s, QStringLiteral("Legal Copyright:"), 210, 2070, 1890);
+    txtCopyright = TextBox(s, "txtCopyright", 1890, 2040, 4890);
+    CaptionLabel(s, QStringLiteral("Legal Trademarks:"), 210, 2370, 1890);
+    txtTrademarks = TextBox(s, "txtTrademarks", 1890, 2340, 4890);
+    CaptionLabel(s, QStringLiteral("File Description:"), 210, 2670, 1890);
+    txtFileDescription = TextBox(s, "txtFileDescription", 1890, 2640, 4890);
+    CaptionLabel(s, QStringLiteral("Private Build:"), 210, 2970, 1890);
+    txtPrivateBuild = TextBox(s, "txtPrivateBuild", 1890, 2940, 4890);
+    CaptionLabel(s, QStringLiteral("Special Build:"), 210, 3270, 1890);
+    txtSpecialBuild = TextBox(s, "txtSpecialBuild", 1890, 3240, 4890);
+    CaptionLabel(s, QStringLiteral("Comments:"), 210, 3570, 1890);
+    txtComments = TextBox(s, "txtComments", 1890, 3540, 4890);
+
+    QWidget* order[] = {cmdOkay,         cboLanguage,        txtCopyright,
+                        txtTrademarks,   txtFileDescription, txtPrivateBuild,
+                        txtSpecialBuild, txtComments};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    cmdOkay->setFocus();
+
+    connect(cmdOkay, &QPushButton::clicked, this, &DLLVER::cmdOkay_Click);
+    connect(cboLanguage, &QComboBox::currentIndexChanged, this, &DLLVER::cboLanguage_Click);
+}
+
+void DLLVER::Form_Load() {
+    names_.assign(1, std::string());
+    CenterOverFrame(this);
+    path_ = PendingPath;
+    lblTitle->setText(path_);
+
+    const VersionReadStatus status =
+        ReadVersionInfo(QFile::encodeName(path_).toStdString(), &fixed_, &strings_, &names_);
+    switch (status) {
+        case VersionNotFound:
+            MsgBox(QStringLiteral("A version resource was not found in this module."));
+            LoadSucceeded = false;
+            return;
+        case VersionUnreadable:
+            MsgBox(QStringLiteral(
+                "The version resource found in this module is non-standard and unreadable."));
+            LoadSucceeded = false;
+            return;
+        case VersionNonStandard:
+            MsgBox(QStringLiteral("The version resource found in this module is non-standard."));
+            break;
+        default:
+            break;
+    }
+    // A non-standard resource still shows its one empty language entry.
+    if (names_.empty()) names_.assign(1, std::string());
+    const VersionStrings loaded = strings_;
+
+    {
+        const QSignalBlocker quiet(cboLanguage);
+        cboLanguage->clear();
+        for (const std::string& name : names_) cboLanguage->addItem(Text(name));
+        cboLanguage->setCurrentIndex(0);
+    }
+    cboLanguage_Click(0);
+    if (cboLanguage->count() == 1) {
+        cboLanguage->setEnabled(false);
+        Paint(cboLanguage, {QPalette::Base, QPalette::Button, QPalette::Window}, kLightGrey);
+    }
+
+    ShowFixedInfo();
+    strings_ = loaded;
+    ShowStringInfo();
+
+    // Centre the title on its text (up to its designed width) and the button.
+    const int titleWidth =
+        std::min(TwipsToPixelsX(6015), lblTitle->fontMetrics().horizontalAdvance(path_) + 8);
+    lblTitle->resize(titleWidth, lblTitle->height());
+    lblTitle->move((width() - lblTitle->width()) / 2, lblTitle->y());
+    cmdOkay->move((width() - cmdOkay->width()) / 2, cmdOkay->y());
+
+    for (QLineEdit* box : {txtCopyright, txtTrademarks, txtFileDescription, txtPrivateBuild,
+                           txtSpecialBuild, txtComments})
+        MakeReadOnly(box);
+    LoadSucceeded = true;
+}
+
+void DLLVER::ShowFixedInfo() {
+    const QString sp = QStringLiteral(" ");
+    lblFileVersion->setText(sp + Text(fixed_.FileVersion));
+    lblProductVersion->setText(sp + Text(fixed_.ProductVersion));
+    lblFileDateHi->setText(sp + Text(fixed_.FileDateHi));
+    lblFileDateLo->setText(sp + Text(fixed_.FileDateLo));
+    lblFileFlags->setText(sp + Text(fixed_.FileFlags));
+    lblOperatingSystem->setText(sp + Text(fixed_.FileOS));
+    lblFileType->setText(sp + Text(fixed_.FileType));
+}
+
+void DLLVER::ShowStringInfo() {
+    const QString sp = QStringLiteral(" ");
+    lblOriginalFilename->setText(sp + Text(strings_[kOriginalFileName]));
+    lblStringFileVersion->setText(sp + Text(strings_[kFileVersion]));
+    lblInternalName->setText(sp + Text(strings_[kInternalName]));
+    lblProductName->setText(sp + Text(strings_[kProductName]));
+    lblStringProductVersion->setText(sp + Text(strings_[kProductVersion]));
+    lblCompanyName->setText(sp + Text(strings_[kCompanyName]));
+    const std::pair<QLineEdit*, int> boxes[] = {
+        {txtCopyright, kLegalCopyright},        {txtTrademarks, kLegalTrademarks},
+        {txtFileDescription, kFileDescription}, {txtPrivateBuild, kPrivateBuild},
+        {txtSpecialBuild, kSpecialBuild},       {txtComments, kComments}};
+    for (const auto& [box, key] : boxes) {
+        box->setText(Text(strings_[static_cast<size_t>(key)]));
+        box->setCursorPosition(0);  // a long value shows its start; the rest scrolls into view
+    }
+}
+
+void DLLVER::cboLanguage_Click(int index) {
+    if (index < 0) return;
+    ReadStringInfo(static_cast<int16_t>(index), &strings_);
+    ShowStringInfo();
+}
+
+void DLLVER::cmdOkay_Click() {
+    accept();
+}
+
+void DLLVER::Form_Activate() {
+    SetMousePointer(vbDefault);
+}
+
+void DLLVER::keyPressEvent(QKeyEvent* event) {
+    // There is no cancel button: Esc leaves the window open (closing stays possible from the
+    // title bar).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool DLLVER::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) Form_Activate();
+    return QDialog::event(event);
+}
+
+bool ShowVersionWindow(const QString& path, QWidget* parent) {
+    SetMousePointer(vbHourglass);
+    PendingPath = path;
+    DLLVER window(parent ? parent : FrameWindow());
+    window.Form_Load();
+    const bool shown = LoadSucceeded;
+    if (shown) window.exec();
+    SetMousePointer(vbDefault);
+    return shown;
+}
+
+}  // namespace kv

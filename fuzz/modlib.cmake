@@ -1,0 +1,5 @@
+# Readers of the small platform services: text-file lines and the system figure files.
+kelvane_add_fuzzer(textfile FuzzTextFile.cpp)
+target_link_libraries(fuzz_textfile PRIVATE kelvane_platform)
+kelvane_add_fuzzer(sysinfo FuzzSystemInfo.cpp)
+target_link_libraries(fuzz_sysinfo PRIVATE kelvane_platform)

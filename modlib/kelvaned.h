@@ -5,6 +5,11 @@
 // One walk state is shared by every caller. Text goes into caller-owned buffers, which must be
 // at least as large as the constants below; each text call returns the length it wrote, without
 // the terminating NUL.
+//
+// Two settings in the environment of the process that loads the library point its walk
+// elsewhere (tests use them with a fixture tree): KELVANE_PROC_ROOT, the process file system to
+// walk instead of /proc, and KELVANE_MODULES_DEP, the modules.dep naming the kernel modules'
+// files. They are read once, when the library is loaded, and ignored in set-id programs.
 #include <limits.h>
 #include <stdint.h>
 

@@ -32,8 +32,8 @@ public:
     KvBinding(const KvBinding&) = delete;
     KvBinding& operator=(const KvBinding&) = delete;
 
-    // The binding the program uses. SetProgramDirectory (tests) points it at another
-    // directory and drops what it had bound.
+    // The binding the program uses. SetProgramDirectory (tests, before any use) points it at
+    // another directory and drops what it had bound; references to the old one become invalid.
     static KvBinding& Program();
     static void SetProgramDirectory(const std::string& directory);
 

@@ -84,6 +84,23 @@ TEST(Kelvaned, EveryModuleOnceInAWalk) {
     EXPECT_EQ(seen, expected);
 }
 
+// Every caller of the library shares its one walk: a second binding to the same library goes on
+// where the first left off.
+TEST(Kelvaned, CallersShareOneWalk) {
+    TempDir files;
+    ProcTree proc;
+    proc.AddProcess({files.str() + "/a.so", files.str() + "/b.so"});
+    FixtureLibrary kv(proc.Root());
+    KvBinding other(kv.Directory());
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
+    std::string first = kv->ModulePath();
+    ASSERT_EQ(other.kvModuleNext(), 1);
+    std::string second = kv->ModulePath();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(other.ModulePath(), second);
+    EXPECT_EQ(kv->kvModuleNext(), 0);
+}
+
 // The name ends at the last "/", backslash or colon; the directory runs up to and including it.
 TEST(Kelvaned, NameAndDirectoryFromPaths) {
     struct Case {

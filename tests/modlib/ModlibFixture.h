@@ -114,6 +114,7 @@ public:
         unsetenv("KELVANE_PROC_ROOT");
         unsetenv("KELVANE_MODULES_DEP");
     }
+    std::string Directory() const { return dir_.str(); }
     kv::KvBinding& operator*() { return *binding_; }
     kv::KvBinding* operator->() { return binding_.get(); }
 

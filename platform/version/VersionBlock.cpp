@@ -30,10 +30,12 @@ struct Node {
 };
 
 // Reads the node at start whose parent ends at limit; false when its length is zero or too
-// large (which ends the level) or its key is not terminated inside it.
-bool ReadNode(const uint8_t* block, size_t start, size_t limit, Node* node) {
+// large (which ends the level) or its key is not terminated inside it. The root (cut) is only
+// cut to what is held: a truncated block still reads as far as it goes.
+bool ReadNode(const uint8_t* block, size_t start, size_t limit, Node* node, bool cut = false) {
     if (start + 4 > limit) return false;
     size_t length = LoadU16(block + start);
+    if (cut) length = std::min(length, limit - start);
     if (length < 5 || length > limit - start) return false;
     node->end = start + length;
     const uint8_t* keyStart = block + start + 4;
@@ -120,6 +122,7 @@ void StoreU16(std::string* out, size_t at, size_t value) {
 bool ConvertNode(const uint8_t* data, size_t start, size_t limit, int depth, std::string* out) {
     if (depth > kMaxDepth || start + 6 > limit) return false;
     size_t length = LoadU16(data + start);
+    if (depth == 0) length = std::min(length, limit - start);  // the root is cut to what is held
     if (length < 6 || length > limit - start) return false;
     size_t end = start + length;
     size_t declared = LoadU16(data + start + 2);
@@ -184,9 +187,7 @@ bool FindValue(const uint8_t* block, size_t size, std::string_view subBlock, siz
     Node node;
     size_t limit = std::min<size_t>(size, 0xFFFF);
     if (limit < 5) return false;
-    size_t rootLength = LoadU16(block);
-    if (rootLength < 5) return false;
-    if (!ReadNode(block, 0, std::min(rootLength, limit), &node)) return false;
+    if (!ReadNode(block, 0, limit, &node, true)) return false;
     bool any = false;
     while (!subBlock.empty()) {
         size_t slash = subBlock.find('\\');

@@ -1,0 +1,147 @@
+// kvlist version run as a real process: plain and JSON output, messages and exit statuses.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "VersionImages.h"
+
+namespace {
+
+const std::string kData = KELVANE_TEST_DATA "/version/";
+
+struct ProcessResult {
+    int exitStatus;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ProcessResult Kvlist(const std::string& args) {
+    std::string out = kvtest::WriteTemp("kvlist.out", ""),
+                err = kvtest::WriteTemp("kvlist.err", "");
+    std::string command =
+        std::string(KELVANE_BIN_DIR) + "/kvlist " + args + " >" + out + " 2>" + err;
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+}
+
+std::vector<nlohmann::json> JsonLines(const std::string& text) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+}  // namespace
+
+TEST(KvlistVersion, PlainShowsTheWindowsFields) {
+    std::string path = kData + "one_lang32.dll";
+    ProcessResult run = Kvlist("version " + path);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, path +
+                           "\n"
+                           "File Version: 3.10.0.103\n"
+                           "Product Version: 3.10.0.0\n"
+                           "File Date Hi Bytes: 0\n"
+                           "File Date Lo Bytes: 0\n"
+                           "File Flags: Debug/Pre-Release\n"
+                           "Operating Sys: NT/Windows32\n"
+                           "File Type: DLL\n"
+                           "Language: English (United States)\n"
+                           "Original Filename: ONELANG.DLL\n"
+                           "File Version: 3.10.0.103\n"
+                           "Internal Name: ONELANG\n"
+                           "Product Name: Kelvane Fixtures\n"
+                           "Product Version: 3.10\n"
+                           "Company Name: Kelvane Test Works\n"
+                           "Legal Copyright: Copyright \xC2\xA9 2026 Kelvane Test Works\n"
+                           "Legal Trademarks: Kelvane is a trademark of nobody\n"
+                           "File Description: One language test library\n"
+                           "Private Build: Built by the test suite\n"
+                           "Special Build: Special for tests\n"
+                           "Comments: Fixture with one translation\n");
+}
+
+TEST(KvlistVersion, PlainShowsEachLanguageAndTheFailures) {
+    ProcessResult run = Kvlist("version " + kData + "two_langs64.dll " + kData + "no_version.dll " +
+                               kData + "fixed_only.dll");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.out.find("Language: English (United States)\n"), std::string::npos);
+    size_t german = run.out.find("Language: German (Germany)\n");
+    ASSERT_NE(german, std::string::npos);
+    EXPECT_NE(run.out.find("Internal Name: ZWEISPR\n", german), std::string::npos);
+    // The non-standard file is shown with its fixed information and one empty language.
+    size_t fixedOnly = run.out.find(kData + "fixed_only.dll\n");
+    ASSERT_NE(fixedOnly, std::string::npos);
+    EXPECT_NE(run.out.find("File Version: 5.1.2600.0\nProduct", fixedOnly), std::string::npos);
+    EXPECT_NE(run.out.find("Language:\nOriginal Filename:\n", fixedOnly), std::string::npos);
+    EXPECT_EQ(run.out.find("no_version.dll"), std::string::npos);
+    EXPECT_EQ(run.err,
+              kData + "no_version.dll: A version resource was not found in this module.\n" + kData +
+                  "fixed_only.dll: The version resource found in this module is non-standard.\n");
+}
+
+TEST(KvlistVersion, JsonGivesOneObjectPerFile) {
+    std::string ne = kvtest::WriteTemp("nofixed.dll", [] {
+        kvtest::Node root = kvtest::Root(kvtest::Fixed(1, 2), {}, {});
+        root.value.clear();
+        return kvtest::BuildNe({{0x8010, "", kvtest::Build16(root)}});
+    }());
+    ProcessResult run = Kvlist("version --json " + kData + "two_langs32.dll " + kData +
+                               "no_translation.dll " + kData + "no_version.dll " + ne);
+    EXPECT_EQ(run.exitStatus, 1);
+    std::vector<nlohmann::json> lines = JsonLines(run.out);
+    ASSERT_EQ(lines.size(), 4u);
+
+    const nlohmann::json& two = lines[0];
+    EXPECT_EQ(two["path"], kData + "two_langs32.dll");
+    EXPECT_EQ(two["status"], 1);
+    EXPECT_EQ(two["fixed"]["FileVersion"], "1.65535.32768.7");
+    EXPECT_EQ(two["fixed"]["FileOS"], "DOS/Windows16");
+    EXPECT_EQ(two["fixed"]["FileType"], "Application");
+    EXPECT_EQ(two["fixed"].size(), 7u);
+    EXPECT_EQ(two["languages"],
+              nlohmann::json::array({"English (United States)", "German (Germany)"}));
+    ASSERT_EQ(two["strings"].size(), 2u);
+    EXPECT_EQ(two["strings"][0].size(), 12u);
+    EXPECT_EQ(two["strings"][0]["OriginalFileName"], "TWOLANGS.DLL");
+    EXPECT_EQ(two["strings"][1]["CompanyName"], "Kelvane Testwerke");
+    EXPECT_EQ(two["strings"][1]["Comments"], "");
+    EXPECT_EQ(run.out.substr(0, run.out.find(',')), "{\"path\":\"" + kData + "two_langs32.dll\"");
+
+    EXPECT_EQ(lines[1]["languages"], nlohmann::json::array({""}));
+    EXPECT_EQ(lines[1]["strings"][0]["FileDescription"], "No translation table");
+    EXPECT_EQ(lines[2], (nlohmann::json{{"path", kData + "no_version.dll"}, {"status", -1}}));
+    EXPECT_EQ(lines[3], (nlohmann::json{{"path", ne}, {"status", -2}}));
+    EXPECT_NE(run.err.find("no_version.dll: A version resource was not found in this module."),
+              std::string::npos);
+    EXPECT_NE(run.err.find("non-standard and unreadable."), std::string::npos);
+}
+
+TEST(KvlistVersion, ExitStatuses) {
+    struct Case {
+        std::string args;
+        int exitStatus;
+    } cases[] = {
+        {"version " + kData + "fixed_only.dll", 0},
+        {"version --json " + kData + "one_lang64.dll " + kData + "three_tables.dll", 0},
+        {"version /no/such/file", 1},
+        {"", 2},
+        {"version", 2},
+        {"version --json", 2},
+        {"version --bogus " + kData + "one_lang64.dll", 2},
+        {"nosuchcommand", 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Kvlist(c.args).exitStatus, c.exitStatus) << c.args;
+    EXPECT_NE(Kvlist("version /no/such/file").err.find("No such file or directory"),
+              std::string::npos);
+}

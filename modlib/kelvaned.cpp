@@ -15,7 +15,6 @@
 #define KELVANED_BUILD 1
 #include "kelvaned.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -108,25 +107,55 @@ int32_t DirectoryText(char* buffer) {
     return CopyOut(buffer, state.entry.szExePath, NameStart(PathLength()));
 }
 
+// Writes value in decimal, zero-filled to at least minDigits digits, and a NUL; returns the
+// number of characters written. A 32-bit value has at most 10 digits.
+int32_t Decimal(char* out, uint32_t value, int minDigits) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    int32_t length = 0;
+    for (int pad = minDigits - n; pad > 0; --pad) out[length++] = '0';
+    while (n > 0) out[length++] = digits[--n];
+    out[length] = '\0';
+    return length;
+}
+
+// mm/dd/yyyy: month bits 8-5, day 4-0, years since 1980 bits 15-9.
 int32_t DateText(char* buffer) {
     FillCache();
     unsigned date = state.cache.wrDate;
-    return std::snprintf(buffer, KV_DATE_BUFFER_SIZE, "%02u/%02u/%04u", (date >> 5) & 0x0f,
-                         date & 0x1f, (date >> 9) + 1980);
+    int32_t n = Decimal(buffer, (date >> 5) & 0x0f, 2);
+    buffer[n++] = '/';
+    n += Decimal(buffer + n, date & 0x1f, 2);
+    buffer[n++] = '/';
+    return n + Decimal(buffer + n, (date >> 9) + 1980, 4);
 }
 
+// hh:mm:ss, or hh:mm and "a" or "p": hour bits 15-11, minute 10-5, two-second count 4-0.
 int32_t TimeText(char* buffer, bool twelveHour) {
     FillCache();
     unsigned time = state.cache.wrTime;
     unsigned hour = time >> 11;
-    unsigned minute = (time >> 5) & 0x3f;
-    if (!twelveHour)
-        return std::snprintf(buffer, KV_TIME_BUFFER_SIZE, "%02u:%02u:%02u", hour, minute,
-                             (time & 0x1f) * 2);
+    char half = 'a';
     // 12 is not past noon here: 12:40 shows as 12:40a.
-    if (hour > 12)
-        return std::snprintf(buffer, KV_TIME_BUFFER_SIZE, "%02u:%02up", hour - 12, minute);
-    return std::snprintf(buffer, KV_TIME_BUFFER_SIZE, "%02u:%02ua", hour, minute);
+    if (twelveHour && hour > 12) {
+        hour -= 12;
+        half = 'p';
+    }
+    int32_t n = Decimal(buffer, hour, 2);
+    buffer[n++] = ':';
+    n += Decimal(buffer + n, (time >> 5) & 0x3f, 2);
+    if (twelveHour) {
+        buffer[n++] = half;
+    } else {
+        buffer[n++] = ':';
+        n += Decimal(buffer + n, (time & 0x1f) * 2, 2);
+    }
+    buffer[n] = '\0';
+    return n;
 }
 
 }  // namespace
@@ -189,9 +218,13 @@ int32_t kvGridRow(char* buffer) {
     int32_t n = NameText(buffer);
     buffer[n++] = '\t';
     n += DirectoryText(buffer + n);
+    buffer[n++] = '\t';
+    buffer[n++] = ' ';
+    n += Decimal(buffer + n, state.entry.wcUsage, 4);
+    buffer[n++] = '\t';
     FillCache();
-    n += std::snprintf(buffer + n, 32, "\t %04u\t%07u\t", unsigned{state.entry.wcUsage},
-                       unsigned{state.cache.size});
+    n += Decimal(buffer + n, state.cache.size, 7);
+    buffer[n++] = '\t';
     n += DateText(buffer + n);
     buffer[n++] = '\t';
     n += TimeText(buffer + n, true);

@@ -37,7 +37,8 @@ struct CommonDialog {
 
 // "Name|pattern|Name|pattern" as Qt's name filters "Name (pattern)"; patterns separated by ";"
 // become space-separated and the DOS "*.*" (every file) becomes "*". A trailing odd name gets
-// the pattern "*"; empty input gives no filters.
+// the pattern "*"; empty input gives no filters. A name that ends in its own "(patterns)" loses
+// them for the converted ones: "All Files (*.*)|*.*" gives "All Files (*)".
 QStringList QtNameFilters(const QString& filter);
 
 // The directory the dialog starts in: FileName's folder when it has one, else InitDir.

@@ -146,7 +146,11 @@ QStringList QtNameFilters(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     if (filter.isEmpty()) return out;
     for (qsizetype i = 0; i < parts.size(); i += 2) {
-        const QString name = parts[i].trimmed();
+        QString name = parts[i].trimmed();
+        // "Text Files (*.txt)": Qt reads the patterns from the last parentheses, so a name that
+        // shows its patterns itself gives them up for the real ones.
+        if (name.endsWith(QLatin1Char(')')) && name.lastIndexOf(QLatin1Char('(')) >= 0)
+            name = name.left(name.lastIndexOf(QLatin1Char('('))).trimmed();
         const QString patterns = QtPatterns(i + 1 < parts.size() ? parts[i + 1] : QString());
         out << (name.isEmpty() ? patterns
                                : name + QStringLiteral(" (") + patterns + QLatin1Char(')'));

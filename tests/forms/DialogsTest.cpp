@@ -1,0 +1,262 @@
+// Message boxes, the common dialog and the pointer: the real Qt dialogs driven by ModalDriver, and
+// the scripted replacement that tests of the windows use.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "CommonDialog.h"
+#include "DialogService.h"
+#include "MessageBox.h"
+#include "ModalDriver.h"
+#include "MousePointer.h"
+#include "ScriptedDialogs.h"
+
+namespace kv {
+namespace {
+
+struct SeenBox {
+    QString title, text, labelText;
+    Qt::TextFormat format = Qt::AutoText, labelFormat = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Opens a real message box, reads what it shows and presses button.
+int ShowAndPress(const QString& text, int flags, QMessageBox::StandardButton button,
+                 SeenBox* seen) {
+    ModalDriver driver([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        seen->format = box->textFormat();
+        seen->icon = box->icon();
+        seen->buttons = box->standardButtons();
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            seen->labelText = label->text();
+            seen->labelFormat = label->textFormat();
+        }
+        box->button(button)->click();
+    });
+    const int answer = MsgBox(text, flags);
+    EXPECT_EQ(driver.handled(), 1);
+    return answer;
+}
+
+TEST(MsgBox, RealBoxShowsTitleIconButtonsAndTextLiterally) {
+    const QString markup = QStringLiteral("<b>/tmp/a&amp;b</b> <i>not italic</i>");
+    struct Case {
+        int flags;
+        QMessageBox::StandardButton press;
+        int answer;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    } cases[] = {
+        {MB_OK, QMessageBox::Ok, IDOK, QMessageBox::NoIcon, QMessageBox::Ok},
+        {MB_YESNO | MB_ICONQUESTION, QMessageBox::Yes, IDYES, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No},
+        {MB_YESNO | MB_ICONQUESTION, QMessageBox::No, IDNO, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No},
+        {MB_YESNO | MB_ICONEXCLAMATION, QMessageBox::No, IDNO, QMessageBox::Warning,
+         QMessageBox::Yes | QMessageBox::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        SeenBox seen;
+        EXPECT_EQ(ShowAndPress(markup, c.flags, c.press, &seen), c.answer);
+        EXPECT_EQ(seen.title, QStringLiteral("Kelvane"));
+        EXPECT_EQ(seen.text, markup);
+        EXPECT_EQ(seen.format, Qt::PlainText);
+        EXPECT_EQ(seen.labelText, markup);
+        EXPECT_EQ(seen.labelFormat, Qt::PlainText);
+        EXPECT_EQ(seen.icon, c.icon);
+        EXPECT_EQ(seen.buttons, c.buttons);
+    }
+}
+
+TEST(MsgBox, EscapeOnYesNoAnswersNo) {
+    ModalDriver driver([](QWidget* w) {
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(MsgBox(QStringLiteral("Unload it?"), MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(driver.handled(), 1);
+}
+
+TEST(ScriptedDialogs, AnswersInOrderAndRecordsEverything) {
+    ScriptedDialogs dialogs;
+    dialogs.answer(IDYES).answer(IDNO).choose(QStringLiteral("/tmp/list.txt")).answer(IDOK);
+
+    EXPECT_EQ(MsgBox(QStringLiteral("first?"), MB_YESNO | MB_ICONQUESTION), IDYES);
+    EXPECT_EQ(MsgBox(QStringLiteral("second?"), MB_YESNO | MB_ICONEXCLAMATION), IDNO);
+    CommonDialog save;
+    save.DialogTitle = QStringLiteral("Save List");
+    save.FileName = QStringLiteral("dlllist.txt");
+    save.Filter = QStringLiteral("Text|*.txt");
+    EXPECT_EQ(save.Show(cdlSave), 0);
+    EXPECT_EQ(save.FileName, QStringLiteral("/tmp/list.txt"));
+    EXPECT_EQ(MsgBox(QStringLiteral("done")), IDOK);
+    SetMousePointer(vbHourglass);
+    EXPECT_EQ(MousePointer(), vbHourglass);
+    SetMousePointer(vbDefault);
+
+    EXPECT_EQ(
+        dialogs.messageTexts(),
+        (QStringList{QStringLiteral("first?"), QStringLiteral("second?"), QStringLiteral("done")}));
+    ASSERT_EQ(dialogs.messages().size(), 3u);
+    EXPECT_EQ(dialogs.messages()[1].flags, MB_YESNO | MB_ICONEXCLAMATION);
+    EXPECT_EQ(dialogs.messages()[2].title, kAppTitle);
+    ASSERT_EQ(dialogs.fileDialogs().size(), 1u);
+    EXPECT_EQ(dialogs.fileDialogs()[0].action, cdlSave);
+    EXPECT_EQ(dialogs.fileDialogs()[0].title, QStringLiteral("Save List"));
+    EXPECT_EQ(dialogs.fileDialogs()[0].fileName, QStringLiteral("dlllist.txt"));
+    EXPECT_EQ(dialogs.pointerChanges(), (std::vector<int>{vbHourglass, vbDefault}));
+    EXPECT_TRUE(dialogs.unexpected().isEmpty());
+    EXPECT_EQ(dialogs.pendingAnswers(), 0);
+}
+
+TEST(ScriptedDialogs, DialogsWithoutFittingAnswerAreRecordedAndAnsweredSafely) {
+    ScriptedDialogs dialogs;
+    dialogs.choose(QStringLiteral("/tmp/x.txt"));
+    // A Yes/No box meets a file answer: No, and the file answer waits for the file dialog.
+    EXPECT_EQ(MsgBox(QStringLiteral("Drop the oldest list?"), MB_YESNO | MB_ICONQUESTION), IDNO);
+    CommonDialog open;
+    open.FileName = QStringLiteral("old.txt");
+    EXPECT_EQ(open.Show(cdlOpen), 0);
+    EXPECT_EQ(open.FileName, QStringLiteral("/tmp/x.txt"));
+    // Nothing left: an OK box answers OK, a file dialog is cancelled and keeps its name.
+    EXPECT_EQ(MsgBox(QStringLiteral("No item is selected")), IDOK);
+    open.DialogTitle = QStringLiteral("Restore List");
+    EXPECT_EQ(open.Show(cdlOpen), cdlCancel);
+    EXPECT_EQ(open.FileName, QStringLiteral("/tmp/x.txt"));
+    CommonDialog setup;
+    EXPECT_EQ(setup.Show(cdlPrinter), cdlCancel);
+
+    EXPECT_EQ(dialogs.unexpected(), (QStringList{QStringLiteral("message: Drop the oldest list?"),
+                                                 QStringLiteral("message: No item is selected"),
+                                                 QStringLiteral("open dialog: Restore List"),
+                                                 QStringLiteral("printer set-up: ")}));
+}
+
+TEST(ScriptedDialogs, GuardPutsBackThePreviousService) {
+    DialogService* qt = &Dialogs();
+    {
+        ScriptedDialogs outer;
+        {
+            ScriptedDialogs inner;
+            EXPECT_EQ(&Dialogs(), &inner);
+        }
+        EXPECT_EQ(&Dialogs(), &outer);
+    }
+    EXPECT_EQ(&Dialogs(), qt);
+}
+
+TEST(ScriptedDialogs, PrinterSetUpChoosesPdfOrCancels) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QPrinter printer;
+    printer.setOutputFileName(QString());
+    ScriptedDialogs dialogs;
+    dialogs.cancel().choosePdf(pdf);
+    CommonDialog setup;
+    setup.Printer = &printer;
+    setup.Flags = cdlPDPrintSetup;
+    EXPECT_EQ(setup.Show(cdlPrinter), cdlCancel);
+    EXPECT_TRUE(printer.outputFileName().isEmpty());
+    EXPECT_EQ(setup.Show(cdlPrinter), 0);
+    EXPECT_EQ(printer.outputFileName(), pdf);
+    EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+    EXPECT_TRUE(dialogs.unexpected().isEmpty());
+}
+
+TEST(CommonDialog, FilterTextBecomesQtNameFilters) {
+    struct Case {
+        const char* filter;
+        QStringList expected;
+    } cases[] = {
+        {"", {}},
+        {"Text Files (*.txt)|*.txt|All Files (*.*)|*.*", {"Text Files (*.txt)", "All Files (*)"}},
+        {"Lists|*.txt;*.lst", {"Lists (*.txt *.lst)"}},
+        {"Libraries|*.so; *.dll|Odd", {"Libraries (*.so *.dll)", "Odd (*)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        EXPECT_EQ(QtNameFilters(QString::fromLatin1(c.filter)), c.expected);
+    }
+}
+
+TEST(CommonDialog, RealOpenDialogStartsAsAskedAndReturnsTheChosenPath) {
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("saved.txt"));
+    QFile(chosen).open(QIODevice::WriteOnly);
+
+    CommonDialog open;
+    open.DialogTitle = QStringLiteral("Restore List");
+    open.InitDir = dir.path();
+    open.Filter = QStringLiteral("Text Files|*.txt|All Files|*.*");
+    open.FilterIndex = 2;
+    QString title, directory, selectedFilter;
+    QStringList filters;
+    ModalDriver driver([&](QWidget* w) {
+        auto* box = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        directory = box->directory().absolutePath();
+        filters = box->nameFilters();
+        selectedFilter = box->selectedNameFilter();
+        box->selectNameFilter(filters[0]);
+        box->selectFile(chosen);
+        static_cast<QDialog*>(box)->accept();  // QFileDialog hides its accept()
+    });
+    ASSERT_EQ(open.Show(cdlOpen), 0);
+    EXPECT_EQ(open.FileName, chosen);
+    EXPECT_EQ(open.FilterIndex, 1);
+    EXPECT_EQ(title, QStringLiteral("Restore List"));
+    EXPECT_EQ(directory, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(filters,
+              (QStringList{QStringLiteral("Text Files (*.txt)"), QStringLiteral("All Files (*)")}));
+    EXPECT_EQ(selectedFilter, QStringLiteral("All Files (*)"));
+
+    ModalDriver cancel([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    open.FileName = QStringLiteral("keep.txt");
+    EXPECT_EQ(open.Show(cdlSave), cdlCancel);
+    EXPECT_EQ(open.FileName, QStringLiteral("keep.txt"));
+}
+
+TEST(CommonDialog, RealPrinterSetUpIsAPrintDialogAndCancelIsReported) {
+    QPrinter printer;
+    CommonDialog setup;
+    setup.Printer = &printer;
+    bool wasPrintDialog = false;
+    ModalDriver driver([&](QWidget* w) {
+        wasPrintDialog = qobject_cast<QPrintDialog*>(w) != nullptr;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(setup.Show(cdlPrinter), cdlCancel);
+    EXPECT_TRUE(wasPrintDialog);
+}
+
+TEST(MousePointer, HourglassIsOneOverrideCursorWhateverTheRepeats) {
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    SetMousePointer(vbHourglass);
+    SetMousePointer(vbHourglass);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(MousePointer(), vbHourglass);
+    SetMousePointer(vbDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(MousePointer(), vbDefault);
+    SetMousePointer(vbDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace kv

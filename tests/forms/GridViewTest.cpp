@@ -1,0 +1,154 @@
+// The grid view over a GridModel: the model's state shows in the view, and clicks, wheel turns
+// and keys come back to the model, with real QTest events.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "GridModel.h"
+#include "GridView.h"
+#include "Twips.h"
+
+namespace kv {
+namespace {
+
+class GridViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        grid.SetTextMatrix(0, 0, QStringLiteral("Name"));
+        grid.SetTextMatrix(0, 1, QStringLiteral("Path"));
+        grid.SetTextMatrix(0, 2, QStringLiteral("Usage"));
+        grid.SetRows(1);
+        Fill(1000);
+        view.setGrid(&grid);
+        view.resize(400, 300);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    void TearDown() override { view.close(); }
+
+    void Fill(int rows) {
+        QStringList texts;
+        for (int i = 1; i <= rows; ++i)
+            texts << QStringLiteral("mod%1.so\t/usr/lib\t 000%2").arg(i).arg(i % 10);
+        grid.AddItems(texts);
+    }
+    QPoint CellCentre(int dataRow, int col) const {
+        return view.visualRect(grid.index(dataRow - 1, col)).center();
+    }
+    int FirstShownRow() const { return view.rowAt(0) + 1; }
+
+    GridModel grid{2, 3};
+    GridView view;
+};
+
+TEST_F(GridViewTest, HeaderWidthsAndRowsComeFromTheModel) {
+    EXPECT_EQ(grid.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(),
+              QStringLiteral("Path"));
+    EXPECT_EQ(view.horizontalHeader()->model()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral("Name"));
+    EXPECT_EQ(view.model()->rowCount(), 1000);
+    EXPECT_EQ(view.model()->index(0, 0).data().toString(), QStringLiteral("mod1.so"));
+
+    grid.SetColWidth(1, 2100);
+    grid.SetRowHeight(300);
+    EXPECT_EQ(view.columnWidth(1), TwipsToPixelsX(2100));
+    EXPECT_EQ(view.rowHeight(0), TwipsToPixelsY(300));
+    EXPECT_EQ(view.horizontalHeader()->height(), TwipsToPixelsY(300));
+    EXPECT_EQ(view.VisibleDataRows(), view.viewport()->height() / TwipsToPixelsY(300));
+}
+
+TEST_F(GridViewTest, ModelSelectionAndTopRowShowInTheView) {
+    grid.SetSelection(40, 40, 0, 2);
+    grid.SetTopRow(37);
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(39, {}));
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(FirstShownRow(), 37);
+
+    // A rebuild with far more rows keeps the selection and top row the program sets.
+    grid.SetRows(1);
+    Fill(100000);
+    grid.SetSelection(99990, 99990, 0, 2);
+    grid.SetTopRow(99980);
+    QApplication::processEvents();
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(99989, {}));
+    EXPECT_EQ(FirstShownRow(), 99980);
+    grid.SetSelection(0, 0, 0, 2);  // the header row only: nothing selected on screen
+    EXPECT_FALSE(view.selectionModel()->hasSelection());
+}
+
+TEST_F(GridViewTest, ClickSetsTheCurrentCellAndSelectionThenRaisesClick) {
+    QSignalSpy clicks(&view, &GridView::Click), doubles(&view, &GridView::DblClick);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, CellCentre(3, 1));
+    EXPECT_EQ(clicks.size(), 1);
+    EXPECT_EQ(grid.Row(), 3);
+    EXPECT_EQ(grid.Col(), 1);
+    EXPECT_EQ(grid.SelStartRow(), 3);
+    EXPECT_EQ(grid.SelEndRow(), 3);
+    EXPECT_EQ(grid.SelStartCol(), 0);
+    EXPECT_EQ(grid.SelEndCol(), 2);
+    EXPECT_TRUE(view.selectionModel()->isRowSelected(2, {}));
+
+    // The second click of a double-click is the double-click, not another click.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, CellCentre(3, 1));
+    EXPECT_EQ(doubles.size(), 1);
+    EXPECT_EQ(clicks.size(), 1);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, CellCentre(5, 0));
+    EXPECT_EQ(clicks.size(), 2);
+    EXPECT_EQ(grid.SelStartRow(), 5);
+
+    // A disabled grid (the empty list) takes no clicks.
+    grid.SetEnabled(false);
+    EXPECT_FALSE(view.isEnabled());
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, CellCentre(1, 0));
+    EXPECT_EQ(clicks.size(), 2);
+    EXPECT_EQ(grid.SelStartRow(), 5);
+    grid.SetVisible(false);
+    EXPECT_FALSE(view.isVisible());
+}
+
+TEST_F(GridViewTest, ConsumedKeysAreNotHandledByTheView) {
+    grid.SetSelection(10, 10, 0, 2);
+    grid.SetCurrentCell(10, 0);
+    grid.SetTopRow(5);
+    view.setFocus();
+    std::vector<int> seen;
+    QObject::connect(&view, &GridView::KeyDown, [&](int* key, Qt::KeyboardModifiers) {
+        seen.push_back(*key);
+        if (*key == Qt::Key_Down || *key == Qt::Key_PageDown) *key = 0;
+    });
+    QTest::keyClick(&view, Qt::Key_Down);
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_EQ(grid.SelStartRow(), 10);
+    EXPECT_EQ(grid.Row(), 10);
+    EXPECT_EQ(FirstShownRow(), 5);
+    EXPECT_EQ(grid.TopRow(), 5);
+
+    // A key the program leaves alone moves the cursor, and the row selection follows it.
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(grid.Row(), 9);
+    EXPECT_EQ(grid.SelStartRow(), 9);
+    EXPECT_EQ(grid.SelEndRow(), 9);
+    EXPECT_EQ(seen, (std::vector<int>{Qt::Key_Down, Qt::Key_PageDown, Qt::Key_Up}));
+}
+
+TEST_F(GridViewTest, ScrollingByTheUserMovesTheModelsTopRow) {
+    grid.SetTopRow(1);
+    const QPoint at = view.viewport()->rect().center();
+    QWheelEvent wheel(at, view.viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view.viewport(), &wheel);
+    EXPECT_GT(grid.TopRow(), 1);
+    EXPECT_EQ(grid.TopRow(), FirstShownRow());
+
+    view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(grid.TopRow(), FirstShownRow());
+    EXPECT_GT(grid.TopRow(), view.VisibleDataRows());
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,458 @@
+#include "DLLMDI.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "BuildList.h"
+#include "DLLMain.h"
+#include "Events.h"
+#include "FormUtil.h"
+#include "ListForm.h"
+#include "ListGrid.h"
+#include "ListStore.h"
+#include "MessageBox.h"
+#include "Pictures.h"
+#include "Twips.h"
+
+namespace kv {
+namespace {
+
+struct ToolButton {
+    int left;  // twips
+    const char* tag;
+};
+
+// The three groups 0-2, 3-4 and 5-7 stand apart by a wider gap.
+constexpr std::array<ToolButton, 8> kToolButtons = {{
+    {120, "TBB/Save list to file"},
+    {510, "TBB/Restore list from file"},
+    {900, "TBB/Print list"},
+    {1380, "TBB/Refresh list"},
+    {1770, "TBB/Compare lists"},
+    {2250, "TBB/Load DLL or increment usage"},
+    {2640, "TBB/Decrement usage"},
+    {3030, "TBB/Unload DLL"},
+}};
+
+constexpr std::array<const char*, 6> kTypeCaptions = {"DLL", "EXE", "FON", "DRV", "VBX", "Other"};
+constexpr std::array<int, 6> kTypeLefts = {720, 1470, 2220, 2970, 3720, 4470};
+
+constexpr int kToolbarHeight = 540;
+constexpr int kButtonTop = 60;
+constexpr int kButtonSize = 405;
+const QString kDontFilter = QStringLiteral("DONTFILTER");
+
+void SetGrey(QWidget* w) {
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
+    w->setPalette(pal);
+}
+
+QAction* AddItem(QMenu* menu, const QString& text, const char* name) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+}  // namespace
+
+DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("DLLMDI"));
+    setWindowTitle(QStringLiteral("Kelvane"));
+    setWindowIcon(FrameIcon());
+    listIcon_ = ListIcon();
+    imgCompareIcon = kv::CompareIcon();
+    imgCompEnabled = ToolbarPicture(4);
+    imgCompDisabled = CompareDisabledPicture();
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    pnlTool = new QFrame(central);
+    pnlTool->setObjectName(QStringLiteral("pnlTool"));
+    mdi_ = new QMdiArea(central);
+    mdi_->setObjectName(QStringLiteral("MDIClient"));
+    column->addWidget(pnlTool);
+    column->addWidget(mdi_, 1);
+    setCentralWidget(central);
+
+    TimerClicked = new QTimer(this);
+    TimerClicked->setObjectName(QStringLiteral("TimerClicked"));
+    TimerClicked->setSingleShot(true);
+    TimerClicked->setInterval(1000);
+    connect(TimerClicked, &QTimer::timeout, this, &DLLMDI::TimerClicked_Timer);
+
+    BuildToolbar();
+    BuildTypePanel();
+    BuildMenus();
+    ShowMenusOf(nullptr);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &DLLMDI::SubWindowActivated);
+
+    SetTheFrame(this);
+    SetFrameWindow(this);
+    SetMessageReporter([](const QString& text) { MsgBox(text); });
+}
+
+DLLMDI::~DLLMDI() {
+    // Children go first, while the frame they call is still whole.
+    disconnect(mdi_, nullptr, this, nullptr);
+    for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
+    SetMessageReporter(nullptr);
+    if (TheFrame() == this) SetTheFrame(nullptr);
+    if (FrameWindow() == this) SetFrameWindow(nullptr);
+}
+
+void DLLMDI::BuildToolbar() {
+    SetGrey(pnlTool);
+    pnlTool->setFrameShape(QFrame::Panel);
+    pnlTool->setFrameShadow(QFrame::Raised);
+    pnlTool->setFixedHeight(TwipsToPixelsY(kToolbarHeight));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    pnlTool->setFont(font);
+    pnlTool->setProperty("Tag", QStringLiteral("BAR/"));
+    for (int i = 0; i < 8; ++i) {
+        auto* button = new QPushButton(pnlTool);
+        button->setObjectName(QStringLiteral("cmdtbb%1").arg(i));
+        button->setProperty("Tag", QString::fromLatin1(kToolButtons[i].tag));
+        button->setIcon(QIcon(ToolbarPicture(i)));
+        button->setIconSize(QSize(kToolbarPictureSize, kToolbarPictureSize));
+        button->setFocusPolicy(Qt::NoFocus);
+        PlaceTwips(button, kToolButtons[i].left, kButtonTop, kButtonSize, kButtonSize);
+        connect(button, &QPushButton::clicked, this, [this, i] { cmdtbb_Click(i); });
+        cmdtbb[i] = button;
+    }
+    SetCompareEnabled(false);
+
+    // The frame's filter-suppression switch; it also takes the focus at start.
+    txtcmmt = new QLineEdit(pnlTool);
+    txtcmmt->setObjectName(QStringLiteral("txtcmmt"));
+    txtcmmt->setFrame(false);
+    PlaceTwips(txtcmmt, 6390, 60, 495, 285);
+}
+
+void DLLMDI::BuildTypePanel() {
+    pnlShowModules = new QFrame(pnlTool);
+    pnlShowModules->setObjectName(QStringLiteral("pnlShowModules"));
+    SetGrey(pnlShowModules);
+    PlaceTwips(pnlShowModules, 3780, 150, 5235, 225);
+    lblShow = new QLabel(QStringLiteral("Show:"), pnlShowModules);
+    lblShow->setObjectName(QStringLiteral("lblShow"));
+    PlaceTwips(lblShow, 60, 0, 600, 225);
+    for (int i = 0; i < 6; ++i) {
+        auto* box = new QCheckBox(QString::fromLatin1(kTypeCaptions[i]), pnlShowModules);
+        box->setObjectName(QStringLiteral("chkShowMod%1").arg(i));
+        box->setFocusPolicy(Qt::NoFocus);
+        box->setChecked(true);
+        PlaceTwips(box, kTypeLefts[i], 0, 750, 225);
+        // toggled, not clicked: setting a box from the program raises it too, which is what
+        // the "DONTFILTER" switch is there to suppress.
+        connect(box, &QCheckBox::toggled, this, [this, i] { chkShowMod_Click(i); });
+        chkShowMod[i] = box;
+    }
+}
+
+void DLLMDI::BuildMenus() {
+    auto* file = new QMenu(QStringLiteral("&File"), this);
+    file->setObjectName(QStringLiteral("mnuFile"));
+    connect(AddItem(file, QStringLiteral("E&xit"), "mnuQuit"), &QAction::triggered, this,
+            &DLLMDI::QuitProgram);
+    auto* window = new QMenu(QStringLiteral("&Window"), this);
+    window->setObjectName(QStringLiteral("mnuWindow"));
+    FillWindowMenu(window);
+    auto* help = new QMenu(QStringLiteral("&Help"), this);
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    AddItem(help, QStringLiteral("&Contents"), "mnuHelpContents");
+    help->addSeparator();
+    AddItem(help, QStringLiteral("&About Kelvane..."), "mnuAbout");
+    frameMenus_ = {file, window, help};
+}
+
+void DLLMDI::FillWindowMenu(QMenu* menu) {
+    QAction* cascade = AddItem(menu, QStringLiteral("&Cascade"), "mnuCascade");
+    cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
+    QAction* tile = AddItem(menu, QStringLiteral("&Tile"), "mnuTile");
+    tile->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    connect(tile, &QAction::triggered, this, [this] {
+        // Side by side, each window the full height of the area.
+        QList<QMdiSubWindow*> open;
+        for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+            if (!sub->isMinimized() && sub->isVisible()) open.append(sub);
+        }
+        if (open.isEmpty()) return;
+        const QRect area = mdi_->viewport()->rect();
+        const int width = area.width() / static_cast<int>(open.size());
+        for (int i = 0; i < open.size(); ++i) {
+            open[i]->showNormal();
+            open[i]->setGeometry(i * width, 0, width, area.height());
+        }
+    });
+    QAction* icons = AddItem(menu, QStringLiteral("&Arrange Icons"), "mnuArrangeIcons");
+    connect(icons, &QAction::triggered, this, [this] {
+        // Minimised windows in a row along the bottom edge.
+        int x = 0;
+        for (QMdiSubWindow* sub : mdi_->subWindowList()) {
+            if (!sub->isMinimized()) continue;
+            sub->move(x, mdi_->viewport()->height() - sub->height());
+            x += sub->width();
+        }
+    });
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+}
+
+// The open windows at the end of a Window menu, the active one checked.
+void DLLMDI::FillWindowList(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->property("windowListItem").toBool()) {
+            menu->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList();
+    if (windows.isEmpty()) return;
+    QAction* separator = menu->addSeparator();
+    separator->setProperty("windowListItem", true);
+    int number = 1;
+    for (QMdiSubWindow* sub : windows) {
+        QAction* item =
+            menu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
+        item->setProperty("windowListItem", true);
+        item->setCheckable(true);
+        item->setChecked(sub == mdi_->currentSubWindow());
+        connect(item, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+            if (!sub) return;
+            if (sub->isMinimized()) sub->showNormal();
+            mdi_->setActiveSubWindow(sub);
+        });
+    }
+}
+
+void DLLMDI::SetQuitHandler(std::function<void()> handler) {
+    quit_ = std::move(handler);
+}
+
+void DLLMDI::MDIForm_Load(const QString& commandLine) {
+    loaded_ = true;
+    setGeometry(TwipsToPixels(150, 885, 9375, 5625));
+    if (!commandLine.isEmpty()) {
+        showMinimized();
+        return;
+    }
+    mainCreated_ = true;
+    showMaximized();
+    FocusHandOver();
+    CreateMainList();
+}
+
+void DLLMDI::MDIForm_Resize() {
+    if (!loaded_ || isMinimized() || mainCreated_) return;
+    mainCreated_ = true;
+    FocusHandOver();
+    CreateMainList();
+}
+
+void DLLMDI::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    MDIForm_Resize();
+}
+
+void DLLMDI::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) MDIForm_Resize();
+}
+
+// Leaves the keyboard focus inside the program before the first list window appears.
+void DLLMDI::FocusHandOver() {
+    txtcmmt->show();
+    txtcmmt->setFocus();
+    SendKey(txtcmmt, Qt::Key_Space, Qt::NoModifier, true);
+    txtcmmt->clear();
+    txtcmmt->hide();
+}
+
+void DLLMDI::CreateMainList() {
+    main_ = new DLLMain;
+    QMdiSubWindow* sub = AddChild(main_);
+    main_->Form_Load();
+    sub->show();
+    mdi_->setActiveSubWindow(sub);
+}
+
+void DLLMDI::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QuitProgram();
+}
+
+// The help window (a later addition) would be closed here first; then the program ends,
+// asking no list window anything.
+void DLLMDI::QuitProgram() {
+    if (quit_) {
+        quit_();
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+QMdiSubWindow* DLLMDI::AddChild(QWidget* form) {
+    QMdiSubWindow* sub = mdi_->addSubWindow(form);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(form->windowIcon());
+    return sub;
+}
+
+void DLLMDI::SendAction(const QString& code) {
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
+    if (!sub) return;
+    if (auto* list = dynamic_cast<ModuleList*>(sub->widget())) list->SendMsg(code);
+}
+
+void DLLMDI::SendToMain(const QString& code) {
+    if (main_) main_->SendMsg(code);
+}
+
+void DLLMDI::cmdtbb_Click(int index) {
+    switch (index) {
+        case 0:
+            SendAction(QStringLiteral("SAVE"));
+            break;
+        case 1:
+            RunRestore();
+            break;
+        case 2:
+            SendAction(QStringLiteral("PRINT"));
+            break;
+        case 3:
+            SendAction(QStringLiteral("REFRESH"));
+            break;
+        case 4:
+            RunCompare();
+            break;
+        case 5:
+            SendAction(QStringLiteral("LOAD"));
+            break;
+        case 6:
+            SendAction(QStringLiteral("DECREMENT"));
+            break;
+        case 7:
+            SendAction(QStringLiteral("UNLOAD"));
+            break;
+        default:
+            break;
+    }
+}
+
+void DLLMDI::RunRestore() {
+    if (restore_) restore_();
+}
+
+void DLLMDI::RunCompare() {
+    if (compare_) compare_();
+}
+
+void DLLMDI::chkShowMod_Click(int) {
+    if (txtcmmt->text() == kDontFilter) return;
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
+    auto* list = sub ? dynamic_cast<ModuleList*>(sub->widget()) : nullptr;
+    if (!list) return;
+    if (list->Tag() != kKindMain && list->Tag() != kKindList) return;
+    FilterFromToolbar(*list);
+    SendAction(QStringLiteral("FILTER"));
+}
+
+std::array<bool, 6> DLLMDI::CheckStates() const {
+    std::array<bool, 6> states{};
+    for (int i = 0; i < 6; ++i) states[i] = chkShowMod[i]->isChecked();
+    return states;
+}
+
+void DLLMDI::SetCheckStates(const std::array<bool, 6>& states) {
+    for (int i = 0; i < 6; ++i) chkShowMod[i]->setChecked(states[i]);
+}
+
+void DLLMDI::SetFilterSwitch(const QString& text) {
+    txtcmmt->setText(text);
+}
+
+void DLLMDI::ShowFilterOnToolbar(ModuleList& window) {
+    SetCheckStates(kv::ShowFilterOnToolbar(window));
+}
+
+void DLLMDI::FilterFromToolbar(ModuleList& window) {
+    kv::FilterFromToolbar(window, CheckStates());
+}
+
+void DLLMDI::SetTypePanelVisible(bool visible) {
+    pnlShowModules->setVisible(visible);
+}
+
+void DLLMDI::SetLibraryButtonsVisible(bool visible) {
+    for (int i = 5; i <= 7; ++i) cmdtbb[i]->setVisible(visible);
+}
+
+void DLLMDI::SetDecrementEnabled(bool enabled) {
+    cmdtbb[6]->setEnabled(enabled);
+}
+
+void DLLMDI::SetCompareEnabled(bool enabled) {
+    // The dotted picture stands for "not available", so it is shown as drawn, not greyed.
+    QIcon icon(enabled ? imgCompEnabled : imgCompDisabled);
+    if (!enabled) icon.addPixmap(imgCompDisabled, QIcon::Disabled);
+    cmdtbb[4]->setIcon(icon);
+    cmdtbb[4]->setEnabled(enabled);
+}
+
+void DLLMDI::StartClickTimer() {
+    GridClicked = true;
+    TimerClicked->start();
+}
+
+void DLLMDI::TimerClicked_Timer() {
+    GridClicked = false;
+    TimerClicked->stop();
+}
+
+void DLLMDI::ShowMenusOf(ListForm* child) {
+    menuBar()->clear();
+    for (QMenu* menu : child ? child->Menus() : frameMenus_) menuBar()->addMenu(menu);
+}
+
+// The active child changes: the one that was active keeps its filter, the new one shows its own
+// on the toolbar, and its menus replace whatever the menu bar showed. A null window (the frame
+// lost the focus) changes nothing while children are open.
+void DLLMDI::SubWindowActivated(QMdiSubWindow* window) {
+    auto* child = window ? qobject_cast<ListForm*>(window->widget()) : nullptr;
+    if (!child) {
+        if (mdi_->subWindowList().isEmpty()) {
+            activeChild_ = nullptr;
+            ShowMenusOf(nullptr);
+        }
+        return;
+    }
+    if (window == activeChild_) return;
+    if (activeChild_) {
+        if (auto* previous = qobject_cast<ListForm*>(activeChild_->widget())) {
+            previous->Form_Deactivate();
+        }
+    }
+    activeChild_ = window;
+    ShowMenusOf(child);
+    child->Form_Activate();
+}
+
+}  // namespace kv

@@ -1,0 +1,120 @@
+#pragma once
+// The frame: the program's main window. It holds the list windows as children, owns the toolbar
+// (eight picture buttons and the type check boxes), the frame menu shown while no child is open,
+// and routes every command into the active child as an action code (SendAction).
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <array>
+#include <functional>
+
+#include "Frame.h"
+
+class QAction;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMenu;
+class QPushButton;
+
+namespace kv {
+
+class DLLMain;
+class ListForm;
+
+class DLLMDI : public QMainWindow, public Frame {
+    Q_OBJECT
+public:
+    explicit DLLMDI(QWidget* parent = nullptr);
+    ~DLLMDI() override;
+
+    // Starts the frame: maximised with the current list window; with a command line (the
+    // autoload start) minimised, the current list window then comes with the first restore.
+    void MDIForm_Load(const QString& commandLine = {});
+    void MDIForm_Resize();
+
+    void SendAction(const QString& code);
+    void cmdtbb_Click(int index);
+    void chkShowMod_Click(int index);
+    // The one-second click window ends: GridClicked is cleared. Tests call it to let the second
+    // pass without waiting.
+    void TimerClicked_Timer();
+
+    // The current list window (null until created).
+    DLLMain* MainList() const { return main_; }
+    QMdiArea* MdiArea() const { return mdi_; }
+    // The six type check boxes as booleans, in index order DLL .. Other.
+    std::array<bool, 6> CheckStates() const;
+    void SetCheckStates(const std::array<bool, 6>& states);
+
+    // What QuitProgram does after ending the help; the program quits the application, a test
+    // may record instead.
+    void SetQuitHandler(std::function<void()> handler);
+
+    // Frame
+    QMdiSubWindow* AddChild(QWidget* form) override;
+    void SendToMain(const QString& code) override;
+    void SetFilterSwitch(const QString& text) override;
+    void ShowFilterOnToolbar(ModuleList& window) override;
+    void FilterFromToolbar(ModuleList& window) override;
+    void SetTypePanelVisible(bool visible) override;
+    void SetLibraryButtonsVisible(bool visible) override;
+    void SetDecrementEnabled(bool enabled) override;
+    void SetCompareEnabled(bool enabled) override;
+    void StartClickTimer() override;
+    QIcon CompareIcon() const override { return imgCompareIcon; }
+    QIcon ListIcon() const override { return listIcon_; }
+    void FillWindowMenu(QMenu* menu) override;
+    void QuitProgram() override;
+    void RunRestore() override;
+    void RunCompare() override;
+
+    // Hooks the restore and compare commands of later work fill; empty until then.
+    void SetRestoreCommand(std::function<void()> command) { restore_ = std::move(command); }
+    void SetCompareCommand(std::function<void()> command) { compare_ = std::move(command); }
+
+    // Controls, named as the form names them.
+    QFrame* pnlTool;
+    std::array<QPushButton*, 8> cmdtbb{};
+    QFrame* pnlShowModules;
+    QLabel* lblShow;
+    std::array<QCheckBox*, 6> chkShowMod{};
+    QLineEdit* txtcmmt;
+    QTimer* TimerClicked;
+    QPixmap imgCompEnabled;
+    QPixmap imgCompDisabled;
+    QIcon imgCompareIcon;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildToolbar();
+    void BuildTypePanel();
+    void BuildMenus();
+    void ShowMenusOf(ListForm* child);
+    void SubWindowActivated(QMdiSubWindow* window);
+    void CreateMainList();
+    void FocusHandOver();
+    void FillWindowList(QMenu* menu);
+
+    QMdiArea* mdi_;
+    DLLMain* main_ = nullptr;
+    bool loaded_ = false;
+    bool mainCreated_ = false;
+    QPointer<QMdiSubWindow> activeChild_;
+    QList<QMenu*> frameMenus_;
+    QIcon listIcon_;
+    std::function<void()> quit_;
+    std::function<void()> restore_;
+    std::function<void()> compare_;
+};
+
+}  // namespace kv

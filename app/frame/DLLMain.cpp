@@ -1,0 +1,294 @@
+#include "DLLMain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "BuildList.h"
+#include "CommonDialog.h"
+#include "DLLMDI.h"
+#include "DLLVER.h"
+#include "Frame.h"
+#include "GridView.h"
+#include "HandOff.h"
+#include "ListGrid.h"
+#include "ListRegistry.h"
+#include "ListStore.h"
+#include "MessageBox.h"
+#include "ModuleSource.h"
+#include "MousePointer.h"
+#include "SortedList.h"
+#include "Twips.h"
+
+namespace kv {
+namespace {
+
+QAction* Item(QMenu* menu, const QString& text, const char* name) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+const QString kVersionFilter = QStringLiteral("DLL Files (*.dll)|*.dll|All Files (*.*)|*.*");
+
+}  // namespace
+
+namespace {
+ModuleSource* currentListSource = nullptr;
+}  // namespace
+
+void SetCurrentListSource(ModuleSource* source) {
+    currentListSource = source;
+}
+ModuleSource* CurrentListSource() {
+    return currentListSource;
+}
+
+DLLMain::DLLMain(QWidget* parent) : ListForm(parent) {
+    setObjectName(QStringLiteral("DLLMain"));
+    SetHelpContext(this, 10);
+    BuildMenus();
+    connect(Grid1, &GridView::Click, this, &DLLMain::Grid1_Click);
+    connect(Grid1, &GridView::DblClick, this, &DLLMain::Grid1_DblClick);
+    // A click on the header row is a click on row 0.
+    Grid1->horizontalHeader()->setSectionsClickable(true);
+    connect(Grid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] {
+        grid_.SetCurrentCell(0, grid_.Col());
+        Grid1_Click();
+    });
+}
+
+DLLMain::~DLLMain() {
+    if (MainList() == this) SetMainList(nullptr);
+}
+
+void DLLMain::BuildMenus() {
+    QMenu* file = AddMenu(QStringLiteral("&File"), 30);
+    mnuSave = Item(file, QStringLiteral("&Save List..."), "mnuSave");
+    mnuRestore = Item(file, QStringLiteral("&Restore Saved List..."), "mnuRestore");
+    file->addSeparator();
+    mnuPrint = Item(file, QStringLiteral("&Print List..."), "mnuPrint");
+    mnuPrintSetup = Item(file, QStringLiteral("P&rint Setup..."), "mnuPrintSetup");
+    file->addSeparator();
+    mnuQuit = Item(file, QStringLiteral("E&xit"), "mnuQuit");
+
+    QMenu* actions = AddMenu(QStringLiteral("&Actions"), 35);
+    mnuRefresh = Item(actions, QStringLiteral("&Refresh List"), "mnuRefresh");
+    mnuShow = Item(actions, QStringLiteral("&Show Lists..."), "mnuShow");
+    mnuCompare = Item(actions, QStringLiteral("&Compare Lists..."), "mnuCompare");
+    SetHelpContext(mnuCompare, 20);
+    mnuVersionInfo = Item(actions, QStringLiteral("&Version Info..."), "mnuVersionInfo");
+    actions->addSeparator();
+    mnuLoad = Item(actions, QStringLiteral("&Load DLL..."), "mnuLoad");
+    mnuDecrement = Item(actions, QStringLiteral("&Decrement Usage"), "mnuDecrement");
+    mnuUnload = Item(actions, QStringLiteral("&Unload DLL"), "mnuUnload");
+
+    QMenu* options = AddMenu(QStringLiteral("&Options"), 40);
+    mnuAutoload = Item(options, QStringLiteral("Autoloading..."), "mnuAutoload");
+
+    QMenu* window = AddMenu(QStringLiteral("&Window"));
+    if (Frame* frame = TheFrame()) frame->FillWindowMenu(window);
+
+    QMenu* help = AddMenu(QStringLiteral("&Help"));
+    mnuHelpContents = Item(help, QStringLiteral("&Contents"), "mnuHelpContents");
+    help->addSeparator();
+    mnuAbout = Item(help, QStringLiteral("&About Kelvane..."), "mnuAbout");
+
+    connect(mnuSave, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("SAVE")); });
+    connect(mnuRestore, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->RunRestore();
+    });
+    connect(mnuPrint, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("PRINT")); });
+    connect(mnuPrintSetup, &QAction::triggered, this, &DLLMain::mnuPrintSetup_Click);
+    connect(mnuQuit, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->QuitProgram();
+    });
+    connect(mnuRefresh, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("REFRESH")); });
+    connect(mnuCompare, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->RunCompare();
+    });
+    connect(mnuVersionInfo, &QAction::triggered, this, [this] { ShowVersionInfo(true); });
+    connect(mnuLoad, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("LOAD")); });
+    connect(mnuDecrement, &QAction::triggered, this,
+            [this] { SendMsg(QStringLiteral("DECREMENT")); });
+    connect(mnuUnload, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("UNLOAD")); });
+}
+
+void DLLMain::Form_Load() {
+    SetTag(kKindMain);
+    layoutSuppressed_ = true;
+    PlaceWindowTwips(150, 150, 8830, 5470);
+    layoutSuppressed_ = false;
+    firstActivation_ = true;
+
+    margin_ = 120;
+    SetCaption(QStringLiteral("Current List"));
+    SetMousePointer(vbHourglass);
+    SetupListGrid(grid_, *this, kKindMain);
+    grid_.SetVisible(false);
+    SetFilter(kAllTypes);
+    BuildCurrentList();
+    SetMainList(this);
+    grid_.SetEnabled(true);
+    grid_.SetVisible(true);
+    SetMousePointer(vbDefault);
+    Form_Resize();
+}
+
+void DLLMain::BuildCurrentList() {
+    if (ModuleSource* source = CurrentListSource()) {
+        kv::BuildCurrentList(*this, *source);
+    } else {
+        kv::BuildCurrentList(*this);
+    }
+}
+
+void DLLMain::UpdateListTitle() {
+    SetTitle(TimeStamp(Title()) + QStringLiteral(" -- ") + QString::number(BaseRows().size()) +
+             QStringLiteral(" modules"));
+}
+
+void DLLMain::closeEvent(QCloseEvent* event) {
+    // The current list lives until the program ends; closing it puts it aside.
+    event->ignore();
+    if (QMdiSubWindow* sub = SubWindow()) sub->showMinimized();
+}
+
+void DLLMain::Form_Activate() {
+    Frame* frame = TheFrame();
+    if (firstActivation_) Grid1->setFocus();
+    frame->SetFilterSwitch(QStringLiteral("DONTFILTER"));
+    frame->ShowFilterOnToolbar(*this);
+    frame->SetFilterSwitch(QString());
+    frame->SetTypePanelVisible(true);
+    const bool twoLists = OpenListCount() > 1;
+    mnuCompare->setEnabled(twoLists);
+    frame->SetCompareEnabled(twoLists);
+    frame->SetLibraryButtonsVisible(true);
+    if (!IsMinimized() && SubWindow()) {
+        NextLeft = static_cast<float>(PixelsToTwipsX(SubWindow()->x()));
+        NextTop = static_cast<float>(PixelsToTwipsY(SubWindow()->y()));
+    }
+    firstActivation_ = false;
+}
+
+void DLLMain::Form_Deactivate() {
+    TheFrame()->FilterFromToolbar(*this);
+}
+
+void DLLMain::SetLibraryItemsEnabled(bool enabled) {
+    mnuDecrement->setEnabled(enabled);
+    TheFrame()->SetDecrementEnabled(enabled);
+    mnuUnload->setEnabled(enabled);
+}
+
+void DLLMain::Grid1_Click() {
+    TheFrame()->StartClickTimer();
+    const int row = grid_.Row();
+    if (row >= 1) {
+        SelectGridRow(grid_, row);
+        SetLibraryItemsEnabled(true);
+    } else {
+        SetLibraryItemsEnabled(false);
+    }
+}
+
+void DLLMain::Grid1_DblClick() {
+    if (!GridClicked) return;
+    GridClicked = false;
+    ShowVersionInfo(false);
+}
+
+void DLLMain::lblMsg_Change() {
+    if (busy_) return;
+    busy_ = true;
+    const QString code = lblMsg->text();
+    if (code == QLatin1String("REFRESH")) {
+        Refresh();
+    } else if (code == QLatin1String("FILTER")) {
+        FillListGrid(*this);
+    }
+    SendMsg(QString());
+    busy_ = false;
+}
+
+void DLLMain::Refresh() {
+    SetMousePointer(vbHourglass);
+    if (ModuleList* oldest = RegisteredList(kRegistrySize)) {
+        const QString question =
+            QString::number(kRegistrySize + 1) +
+            QStringLiteral(" lists exist. Refreshing the list will cause the list '") +
+            oldest->Title() + QStringLiteral("' to be deleted. Proceed?");
+        if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) == IDNO) {
+            SetMousePointer(vbDefault);
+            return;
+        }
+    }
+    ArchiveCurrentList(*this);
+    txtCmmt->clear();
+    BuildCurrentList();
+    mnuCompare->setEnabled(true);
+    TheFrame()->SetCompareEnabled(true);
+    if (QMdiSubWindow* sub = SubWindow(); sub && sub->isVisible()) {
+        if (sub->isMinimized()) sub->showNormal();
+        if (grid_.Enabled()) Grid1->setFocus();
+    }
+    SetMousePointer(vbDefault);
+}
+
+void DLLMain::ShowVersionInfo(bool askForFile) {
+    const SelectedItem selected = SelectedModule(grid_);
+    if (selected.name.isEmpty()) {
+        MsgBox(QStringLiteral("No item is selected"));
+        return;
+    }
+    const QString file = selected.path + selected.name;
+    // The exact path, never a pattern: a module name may hold "*" or "?".
+    if (!QFileInfo(file).isFile()) {
+        MsgBox(QStringLiteral("Could not locate ") + file + QStringLiteral(" on disk"));
+        return;
+    }
+    QString target = file;
+    if (askForFile) {
+        CommonDialog dialog;
+        dialog.DialogTitle = QStringLiteral("Show Version Information");
+        dialog.FileName = selected.name;
+        dialog.InitDir = selected.path;
+        dialog.Filter = kVersionFilter;
+        dialog.Flags = cdlOFNHideReadOnly;
+        if (dialog.Show(cdlOpen) == cdlCancel) return;
+        target = dialog.FileName;
+    }
+    ShowVersionWindow(target, this);
+}
+
+void DLLMain::mnuPrintSetup_Click() {
+    CommonDialog dialog;
+    dialog.Flags = cdlPDPrintSetup;
+    dialog.Show(cdlPrinter);
+}
+
+void DLLMain::SelectModuleRow(const QString& name, int topRow) {
+    const QString key = name.trimmed();
+    const int rows = grid_.Rows() - 1;  // data rows
+    int found = 0;
+    for (int r = 1; r <= rows; ++r) {
+        if (CompareNoCase(grid_.TextMatrix(r, 0), key) >= 0) {
+            found = r;
+            break;
+        }
+    }
+    if (found == 0) found = rows;
+    SelectGridRow(grid_, found);
+    int top = topRow;
+    if (top == -1 || top > found) top = found;
+    if (top > rows - VisibleRows()) top = rows - VisibleRows();
+    if (top < 1) top = 1;
+    grid_.SetTopRow(top);
+}
+
+}  // namespace kv

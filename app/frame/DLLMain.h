@@ -1,0 +1,69 @@
+#pragma once
+// The current list window: the one child of the frame that shows the modules loaded right now.
+// It exists once for the whole run; closing it only minimises it.
+#include "ListForm.h"
+
+class QAction;
+
+namespace kv {
+
+class ModuleSource;
+
+// Where the current list's modules come from; null (the default) walks through libkelvaned.so.
+// Tests set a fixture.
+void SetCurrentListSource(ModuleSource* source);
+ModuleSource* CurrentListSource();
+
+class DLLMain : public ListForm {
+    Q_OBJECT
+public:
+    explicit DLLMain(QWidget* parent = nullptr);
+    ~DLLMain() override;
+
+    // Places the window and builds the current list (the window is in the frame already).
+    void Form_Load();
+    void Form_Activate() override;
+    void Form_Deactivate() override;
+
+    // Rebuilds the current list from the system.
+    void BuildCurrentList();
+    // Selects the row of a module by name (or the last row when it is gone) and scrolls so that
+    // topRow is the first row shown; -1 brings the found row to the top.
+    void SelectModuleRow(const QString& name, int topRow);
+    void UpdateListTitle();
+    // Version information of the selected module, asking for the file first or not.
+    void ShowVersionInfo(bool askForFile);
+
+    void Grid1_Click();
+    void Grid1_DblClick();
+
+    QAction* mnuSave;
+    QAction* mnuRestore;
+    QAction* mnuPrint;
+    QAction* mnuPrintSetup;
+    QAction* mnuQuit;
+    QAction* mnuRefresh;
+    QAction* mnuShow;
+    QAction* mnuCompare;
+    QAction* mnuVersionInfo;
+    QAction* mnuLoad;
+    QAction* mnuDecrement;
+    QAction* mnuUnload;
+    QAction* mnuAutoload;
+    QAction* mnuHelpContents;
+    QAction* mnuAbout;
+
+protected:
+    void lblMsg_Change() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void Refresh();
+    void mnuPrintSetup_Click();
+    void SetLibraryItemsEnabled(bool enabled);
+
+    bool firstActivation_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,235 @@
+#include "ListForm.h"
+
+#include <QFocusEvent>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QVariant>
+
+#include "Frame.h"
+#include "GridView.h"
+#include "ListGrid.h"
+#include "Twips.h"
+
+namespace kv {
+namespace {
+
+// Design positions and sizes of the controls, in twips.
+constexpr int kGridLeft = 210;
+constexpr int kGridTop = 420;
+constexpr int kTitleTop = 90;
+constexpr int kTitleHeight = 285;
+constexpr int kCountHeight = 225;
+constexpr int kDescLeft = 1320;
+constexpr int kDescTop = 4230;
+constexpr int kDescWidth = 6135;
+constexpr int kDescHeight = 300;
+
+QLabel* PlainLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);  // titles and descriptions come from files
+    return label;
+}
+
+}  // namespace
+
+void DescriptionBox::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    emit GotFocus(event->reason());
+}
+
+void SetHelpContext(QObject* object, int context) {
+    object->setProperty("helpContext", context);
+}
+
+int HelpContext(const QObject* object) {
+    return object->property("helpContext").toInt();
+}
+
+ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, 7) {
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+
+    ListTitle = PlainLabel(this, "ListTitle");
+    QFont titleFont = ListTitle->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(9.75);
+    ListTitle->setFont(titleFont);
+    ListTitle->setAlignment(Qt::AlignCenter);
+
+    Grid1 = new GridView(this);
+    Grid1->setObjectName(QStringLiteral("Grid1"));
+    Grid1->setGrid(&grid_);
+    // The cells in a small font, so that the columns measured in "M" of the window's font show
+    // their numbers and dates whole.
+    QFont cellFont = Grid1->font();
+    cellFont.setPointSizeF(8.25);
+    Grid1->setFont(cellFont);
+
+    lblDisplayCnt = PlainLabel(this, "lblDisplayCnt");
+    lblDisplayCnt->setAlignment(Qt::AlignCenter);
+    Label1 = PlainLabel(this, "Label1");
+    Label1->setText(QStringLiteral("Description:"));
+    Label1->adjustSize();
+    txtCmmt = new DescriptionBox(this);
+    txtCmmt->setObjectName(QStringLiteral("txtCmmt"));
+    QPalette white = txtCmmt->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    txtCmmt->setPalette(white);
+
+    lstBase = new ListBox(this);
+    lstBase->setObjectName(QStringLiteral("lstBase"));
+    lblShowState = PlainLabel(this, "lblShowState");
+    lblShowState->hide();
+    lblMsg = PlainLabel(this, "lblMsg");
+    lblMsg->hide();
+
+    PlaceTwips(ListTitle, kGridLeft, kTitleTop, kDesignGridWidth, kTitleHeight);
+    PlaceTwips(Grid1, kGridLeft, kGridTop, kDesignGridWidth, kDesignGridHeight);
+    PlaceTwips(txtCmmt, kDescLeft, kDescTop, kDescWidth, kDescHeight);
+    MoveTwips(Label1, kGridLeft + 30, kDescTop + 45);
+    PlaceTwips(lblDisplayCnt, kGridLeft, kGridTop + kDesignGridHeight + 60, kDesignGridWidth,
+               kCountHeight);
+    setTabOrder(Grid1, txtCmmt);
+
+    connect(txtCmmt, &DescriptionBox::GotFocus, this, &ListForm::txtCmmt_GotFocus);
+    connect(Grid1, &GridView::KeyDown, this,
+            [this](int* key, Qt::KeyboardModifiers) { Grid1_KeyDown(key); });
+}
+
+ListForm::~ListForm() = default;
+
+void ListForm::SetTag(const QString& kind) {
+    tag_ = kind;
+    setProperty("Tag", kind);
+}
+
+QString ListForm::Title() const {
+    return ListTitle->text();
+}
+void ListForm::SetTitle(const QString& title) {
+    ListTitle->setText(title);
+}
+QString ListForm::Description() const {
+    return txtCmmt->text();
+}
+void ListForm::SetDescription(const QString& text) {
+    txtCmmt->setText(text);
+}
+QString ListForm::Filter() const {
+    return lblShowState->text();
+}
+void ListForm::SetFilter(const QString& filter) {
+    lblShowState->setText(filter);
+}
+QString ListForm::CountText() const {
+    return lblDisplayCnt->text();
+}
+void ListForm::SetCountText(const QString& text) {
+    lblDisplayCnt->setText(text);
+}
+QString ListForm::Msg() const {
+    return lblMsg->text();
+}
+
+int ListForm::MWidthTwips() const {
+    return PixelsToTwipsX(QFontMetrics(font()).horizontalAdvance(QLatin1Char('M')));
+}
+
+// Like the classic label, lblMsg raises its change event only when its text really changes.
+void ListForm::SendMsg(const QString& code) {
+    if (lblMsg->text() == code) return;
+    lblMsg->setText(code);
+    lblMsg_Change();
+}
+
+void ListForm::CloseWindow() {
+    if (QMdiSubWindow* sub = SubWindow()) {
+        sub->close();
+    } else {
+        close();
+    }
+}
+
+QMdiSubWindow* ListForm::SubWindow() const {
+    return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+bool ListForm::IsMinimized() const {
+    QMdiSubWindow* sub = SubWindow();
+    return sub ? sub->isMinimized() : isMinimized();
+}
+
+void ListForm::PlaceWindowTwips(int left, int top, int width, int height) {
+    QWidget* window = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
+    window->setGeometry(TwipsToPixels(left, top, width, height));
+}
+
+void ListForm::SetWindowSizeTwips(int width, int height) {
+    QWidget* window = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
+    window->resize(TwipsToPixels(QSize(width, height)));
+}
+
+QMenu* ListForm::AddMenu(const QString& title, int helpContext) {
+    auto* menu = new QMenu(title, this);
+    if (helpContext != 0) SetHelpContext(menu, helpContext);
+    menus_.append(menu);
+    return menu;
+}
+
+void ListForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void ListForm::Form_Resize() {
+    if (layoutSuppressed_ || IsMinimized()) return;
+    ListLayoutInput in;
+    in.innerWidth = PixelsToTwipsX(width());
+    in.innerHeight = PixelsToTwipsY(height());
+    in.gridLeft = kGridLeft;
+    in.gridTop = kGridTop;
+    in.headerRowHeight = grid_.RowHeight(0);
+    in.dataRowHeight = grid_.RowHeight(1);
+    in.twipsPerPixelY = TwipsPerPixelY();
+    in.descHeight = PixelsToTwipsY(txtCmmt->height());
+    in.descTop = PixelsToTwipsY(txtCmmt->y());
+    in.labelTop = PixelsToTwipsY(Label1->y());
+    in.labelWidth = PixelsToTwipsX(Label1->width());
+    in.margin = margin_;
+    layout_ = ComputeListLayout(in);
+
+    const auto px = [](double twips) { return static_cast<int>(twips + 0.5); };
+    PlaceTwips(Grid1, kGridLeft, kGridTop, px(layout_.gridWidth), px(layout_.gridHeight));
+    PlaceTwips(ListTitle, kGridLeft, kTitleTop, px(layout_.titleWidth), kTitleHeight);
+    MoveTwips(Label1, px(layout_.labelLeft), px(layout_.labelTop));
+    PlaceTwips(txtCmmt, px(layout_.descLeft), px(layout_.descTop), px(layout_.descWidth),
+               kDescHeight);
+    PlaceTwips(lblDisplayCnt, px(layout_.countLeft), px(layout_.countTop), px(layout_.countWidth),
+               kCountHeight);
+}
+
+// Tab (or Shift+Tab) into the box selects its text for overtyping; a click only places the caret.
+void ListForm::txtCmmt_GotFocus(Qt::FocusReason reason) {
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        txtCmmt->selectAll();
+    } else {
+        txtCmmt->deselect();
+    }
+}
+
+void ListForm::ClickGridRow() {
+    if (Frame* frame = TheFrame()) frame->StartClickTimer();
+    SelectGridRow(grid_, grid_.Row());
+}
+
+void ListForm::Grid1_KeyDown(int* key) {
+    MoveGridSelection(grid_, *key, layout_.visibleRows);
+}
+
+}  // namespace kv

@@ -1,0 +1,125 @@
+#pragma once
+// What the current list window (DLLMain) and the list windows (DLLList) share: the controls
+// that hold a list, the list seen as a kv::ModuleList, the layout rule, the description box's
+// focus rule, the lblMsg action channel with its busy flag, and the menu bar the frame shows
+// while the window is active. Each window adds its own handlers.
+#include <QLineEdit>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QWidget>
+
+#include "GridModel.h"
+#include "ListLayout.h"
+#include "ModuleList.h"
+
+class QLabel;
+class QMdiSubWindow;
+class QMenu;
+
+namespace kv {
+
+class GridView;
+
+// A hidden list box: an ordered collection of row texts.
+class ListBox : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    QStringList items;
+};
+
+// The description box; reports how the focus arrived.
+class DescriptionBox : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+signals:
+    void GotFocus(Qt::FocusReason reason);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+class ListForm : public QWidget, public ModuleList {
+    Q_OBJECT
+public:
+    explicit ListForm(QWidget* parent = nullptr);
+    ~ListForm() override;
+
+    // kv::ModuleList over the controls.
+    QString Tag() const override { return tag_; }
+    void SetTag(const QString& kind) override;
+    QString Caption() const override { return windowTitle(); }
+    void SetCaption(const QString& caption) override { setWindowTitle(caption); }
+    QString Title() const override;
+    void SetTitle(const QString& title) override;
+    QString Description() const override;
+    void SetDescription(const QString& text) override;
+    QString Filter() const override;
+    void SetFilter(const QString& filter) override;
+    QString CountText() const override;
+    void SetCountText(const QString& text) override;
+    QStringList& BaseRows() override { return lstBase->items; }
+    GridModel& Grid() override { return grid_; }
+    int MWidthTwips() const override;
+    void SendMsg(const QString& code) override;
+    QString Msg() const override;
+    void CloseWindow() override;
+
+    // The child window that hosts this form in the frame (null before it is added).
+    QMdiSubWindow* SubWindow() const;
+    bool IsMinimized() const;
+
+    // The menus the frame's menu bar shows while this window is active.
+    const QList<QMenu*>& Menus() const { return menus_; }
+
+    // The frame calls these when the window becomes, or stops being, the active child.
+    virtual void Form_Activate() = 0;
+    virtual void Form_Deactivate() = 0;
+
+    // Whole data rows the grid shows, as the last layout computed them.
+    int VisibleRows() const { return layout_.visibleRows; }
+    const ListLayout& LastLayout() const { return layout_; }
+
+    // Controls, named as the form names them.
+    QLabel* ListTitle;
+    GridView* Grid1;
+    QLabel* lblDisplayCnt;
+    QLabel* Label1;
+    DescriptionBox* txtCmmt;
+    ListBox* lstBase;
+    QLabel* lblShowState;
+    QLabel* lblMsg;
+
+protected:
+    // Performs the code now in lblMsg (called on every change of its text).
+    virtual void lblMsg_Change() = 0;
+    void Form_Resize();
+    void txtCmmt_GotFocus(Qt::FocusReason reason);
+    // The grid click every list window does: GridClicked, the click timer, whole-row selection.
+    void ClickGridRow();
+    void Grid1_KeyDown(int* key);
+    // Places the hosting child window in twips (outer size).
+    void PlaceWindowTwips(int left, int top, int width, int height);
+    void SetWindowSizeTwips(int width, int height);
+    QMenu* AddMenu(const QString& title, int helpContext = 0);
+
+    void resizeEvent(QResizeEvent* event) override;
+
+    bool busy_ = false;              // an action code is being performed
+    bool layoutSuppressed_ = false;  // the window is being sized during its load
+    double margin_ = 120;            // the description gap
+    GridModel grid_;
+    QList<QMenu*> menus_;
+
+private:
+    QString tag_;
+    ListLayout layout_;
+};
+
+// Sets a help context number on a window, menu or menu item (read by the help of a later issue).
+void SetHelpContext(QObject* object, int context);
+int HelpContext(const QObject* object);
+
+}  // namespace kv

@@ -1,0 +1,254 @@
+#include "DLLList.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include "CommonDialog.h"
+#include "DLLVER.h"
+#include "Frame.h"
+#include "GridView.h"
+#include "HandOff.h"
+#include "ListGrid.h"
+#include "ListRegistry.h"
+#include "ListStore.h"
+#include "MessageBox.h"
+#include "Twips.h"
+
+namespace kv {
+namespace {
+
+QAction* Item(QMenu* menu, const QString& text, const char* name) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+const QString kVersionFilter = QStringLiteral("DLL Files (*.dll)|*.dll|All Files (*.*)|*.*");
+constexpr int kCascadeStep = 375;
+constexpr int kCascadeWrap = 750;
+
+}  // namespace
+
+void AdvanceCascade(QSize screenTwips) {
+    NextTop += kCascadeStep;
+    NextLeft += kCascadeStep;
+    if (NextTop > screenTwips.height() - kCascadeWrap) NextTop = kCascadeWrap;
+    if (NextLeft > screenTwips.width() - kCascadeWrap) NextLeft = kCascadeWrap;
+}
+
+DLLList* CreateListWindow() {
+    Frame* frame = TheFrame();
+    if (!frame) return nullptr;
+    auto* window = new DLLList;
+    frame->AddChild(window);
+    window->Form_Load();
+    return window;
+}
+
+void InstallListWindowFactory() {
+    SetListWindowFactory([]() -> ModuleList* { return CreateListWindow(); });
+}
+
+DLLList::DLLList(QWidget* parent) : ListForm(parent) {
+    setObjectName(QStringLiteral("DLLList"));
+    SetHelpContext(this, 15);
+    if (Frame* frame = TheFrame()) setWindowIcon(frame->ListIcon());
+    BuildMenus();
+    connect(Grid1, &GridView::Click, this, &DLLList::Grid1_Click);
+    connect(Grid1, &GridView::DblClick, this, &DLLList::Grid1_DblClick);
+}
+
+// A list window that goes away for any reason (also when the program ends) leaves the registry.
+DLLList::~DLLList() {
+    UnregisterList(this);
+}
+
+void DLLList::BuildMenus() {
+    QMenu* file = AddMenu(QStringLiteral("&File"), 30);
+    mnuSave = Item(file, QStringLiteral("&Save List..."), "mnuSave");
+    mnuRestore = Item(file, QStringLiteral("&Restore Saved List..."), "mnuRestore");
+    file->addSeparator();
+    mnuPrint = Item(file, QStringLiteral("&Print List..."), "mnuPrint");
+    mnuPrintSetup = Item(file, QStringLiteral("P&rint Setup..."), "mnuPrintSetup");
+    file->addSeparator();
+    mnuQuit = Item(file, QStringLiteral("E&xit"), "mnuQuit");
+
+    QMenu* actions = AddMenu(QStringLiteral("Actions"), 35);
+    mnuRefresh = Item(actions, QStringLiteral("&Refresh List"), "mnuRefresh");
+    mnuShow = Item(actions, QStringLiteral("&Show Lists..."), "mnuShow");
+    mnuCompare = Item(actions, QStringLiteral("&Compare Lists..."), "mnuCompare");
+    SetHelpContext(mnuCompare, 20);
+    mnuVersionInfo = Item(actions, QStringLiteral("&Version Info..."), "mnuVersionInfo");
+
+    QMenu* options = AddMenu(QStringLiteral("&Options"), 40);
+    mnuAutoload = Item(options, QStringLiteral("Autoloading..."), "mnuAutoload");
+
+    QMenu* window = AddMenu(QStringLiteral("&Window"));
+    if (Frame* frame = TheFrame()) frame->FillWindowMenu(window);
+
+    QMenu* help = AddMenu(QStringLiteral("&Help"));
+    mnuHelpContents = Item(help, QStringLiteral("&Contents"), "mnuHelpContents");
+    help->addSeparator();
+    mnuAbout = Item(help, QStringLiteral("&About Kelvane..."), "mnuAbout");
+
+    connect(mnuSave, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("SAVE")); });
+    connect(mnuRestore, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->RunRestore();
+    });
+    connect(mnuPrint, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("PRINT")); });
+    connect(mnuPrintSetup, &QAction::triggered, this, [] {
+        CommonDialog dialog;
+        dialog.Flags = cdlPDPrintSetup;
+        dialog.Show(cdlPrinter);
+    });
+    connect(mnuQuit, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->QuitProgram();
+    });
+    connect(mnuRefresh, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->SendToMain(QStringLiteral("REFRESH"));
+    });
+    connect(mnuCompare, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->RunCompare();
+    });
+    connect(mnuVersionInfo, &QAction::triggered, this, [this] { ShowVersionInfo(true); });
+}
+
+void DLLList::Form_Load() {
+    if (PendingPath == kKindCompare) {
+        PendingPath.clear();
+        SetTag(kKindCompare);
+        if (Frame* frame = TheFrame()) setWindowIcon(frame->CompareIcon());
+        mnuPrint->setText(QStringLiteral("Print List"));
+        lblDisplayCnt->hide();
+    } else {
+        SetTag(kKindList);
+    }
+    if (QMdiSubWindow* sub = SubWindow()) sub->setWindowIcon(windowIcon());
+    layoutSuppressed_ = true;
+    SetWindowSizeTwips(8830, 5470);
+    layoutSuppressed_ = false;
+    margin_ = 120;
+    SetupListGrid(grid_, *this, Tag());
+    AdvanceCascade(ScreenTwips());
+    QWidget* window = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
+    MoveTwips(window, static_cast<int>(NextLeft), static_cast<int>(NextTop));
+    window->showMinimized();
+}
+
+void DLLList::RestoreWindow() {
+    QWidget* window = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
+    window->showNormal();
+    Form_Resize();
+}
+
+void DLLList::Form_Activate() {
+    Frame* frame = TheFrame();
+    const bool emptyFilterRow = grid_.Rows() == 2 && grid_.TextMatrix(1, 0).trimmed().isEmpty();
+    grid_.SetEnabled(!emptyFilterRow);
+    const bool twoLists = OpenListCount() > 1;
+    mnuCompare->setEnabled(twoLists);
+    frame->SetCompareEnabled(twoLists);
+    frame->SetLibraryButtonsVisible(false);
+    if (Tag() == kKindCompare) {
+        frame->SetTypePanelVisible(false);
+    } else {
+        frame->SetFilterSwitch(QStringLiteral("DONTFILTER"));
+        frame->ShowFilterOnToolbar(*this);
+        frame->SetFilterSwitch(QString());
+        frame->SetTypePanelVisible(true);
+    }
+    if (!IsMinimized() && SubWindow()) {
+        NextLeft = static_cast<float>(PixelsToTwipsX(SubWindow()->x()));
+        NextTop = static_cast<float>(PixelsToTwipsY(SubWindow()->y()));
+    }
+}
+
+void DLLList::Form_Deactivate() {
+    if (Tag() != kKindCompare) TheFrame()->FilterFromToolbar(*this);
+}
+
+void DLLList::closeEvent(QCloseEvent* event) {
+    if (Form_Unload()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+bool DLLList::Form_Unload() {
+    if (Msg() == kUnloadRegardless || loadFailed_) return true;
+    const QString question =
+        Tag() == kKindCompare
+            ? QStringLiteral("Are you sure you want to delete the compare list?")
+            : QStringLiteral("Are you sure you want to delete the module list from ") +
+                  TimeStamp(Title()) + QStringLiteral("?");
+    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    UnregisterList(this);
+    return true;
+}
+
+void DLLList::lblMsg_Change() {
+    if (busy_) return;
+    busy_ = true;
+    const QString code = Msg();
+    if (code == QLatin1String("REFRESH")) {
+        // The current list is rebuilt, not this one.
+        if (Frame* frame = TheFrame()) frame->SendToMain(code);
+    } else if (code == QLatin1String("FILTER")) {
+        FillListGrid(*this);
+    } else if (code == QLatin1String("LOADSAVEDLIST")) {
+        // Reading saved list files comes with the file format; until then nothing loads.
+        LoadSucceeded = false;
+        loadFailed_ = true;
+    }
+    // "UNLOADREGARDLESS" stays, so that the close that follows asks nothing.
+    if (Msg() != kUnloadRegardless) SendMsg(QString());
+    busy_ = false;
+}
+
+void DLLList::Grid1_Click() {
+    ClickGridRow();
+}
+
+void DLLList::Grid1_DblClick() {
+    if (!GridClicked) return;
+    GridClicked = false;
+    ShowVersionInfo(false);
+}
+
+void DLLList::ShowVersionInfo(bool askForFile) {
+    SelectedItem selected = SelectedModule(grid_);
+    if (selected.name.isEmpty()) {
+        MsgBox(QStringLiteral("Please select a file item to show version info for."));
+        return;
+    }
+    // Rows of a comparison carry "(1) " or "(2) " before the name.
+    if (selected.name.startsWith(QLatin1String("(1)")) ||
+        selected.name.startsWith(QLatin1String("(2)"))) {
+        selected.name = selected.name.mid(4);
+    }
+    const QString file = selected.path + selected.name;
+    // The exact path, never a pattern: a module name may hold "*" or "?".
+    if (!QFileInfo(file).isFile()) {
+        MsgBox(QStringLiteral("Could not locate ") + file + QStringLiteral(" on disk"));
+        return;
+    }
+    QString target = file;
+    if (askForFile) {
+        CommonDialog dialog;
+        dialog.DialogTitle = QStringLiteral("Show Version Information");
+        dialog.FileName = selected.name;
+        dialog.InitDir = selected.path;
+        dialog.Filter = kVersionFilter;
+        dialog.Flags = cdlOFNHideReadOnly;
+        if (dialog.Show(cdlOpen) == cdlCancel || dialog.FileName.isEmpty()) return;
+        target = dialog.FileName;
+    }
+    ShowVersionWindow(target, this);
+}
+
+}  // namespace kv

@@ -1,0 +1,66 @@
+#pragma once
+// A list window: a child of the frame that shows one list other than the current one (a saved
+// list read back from a file, a snapshot kept on refresh, or a comparison). It holds the rows;
+// the list routines do the work.
+#include <QSize>
+
+#include "ListForm.h"
+
+class QAction;
+
+namespace kv {
+
+class DLLList : public ListForm {
+    Q_OBJECT
+public:
+    explicit DLLList(QWidget* parent = nullptr);
+    ~DLLList() override;
+
+    // Kind from PendingPath ("COMPARE" makes a comparison window), size, grid, cascade
+    // position; the window is left minimised for its creator to fill and restore.
+    void Form_Load();
+    void Form_Activate() override;
+    void Form_Deactivate() override;
+    void RestoreWindow() override;
+
+    void ShowVersionInfo(bool askForFile);
+    void Grid1_Click();
+    void Grid1_DblClick();
+
+    bool LoadFailed() const { return loadFailed_; }
+
+    QAction* mnuSave;
+    QAction* mnuRestore;
+    QAction* mnuPrint;
+    QAction* mnuPrintSetup;
+    QAction* mnuQuit;
+    QAction* mnuRefresh;
+    QAction* mnuShow;
+    QAction* mnuCompare;
+    QAction* mnuVersionInfo;
+    QAction* mnuAutoload;
+    QAction* mnuHelpContents;
+    QAction* mnuAbout;
+
+protected:
+    void lblMsg_Change() override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    // Whether the window may close; asks unless it is dropped or failed to load.
+    bool Form_Unload();
+
+    bool loadFailed_ = false;
+};
+
+// Moves NextTop and NextLeft on by 375 twips, each back to 750 when it would pass the screen
+// (of screenTwips) less 750.
+void AdvanceCascade(QSize screenTwips);
+
+// Creates a list window in the frame and runs its load.
+DLLList* CreateListWindow();
+// Makes the list registry create its list windows with CreateListWindow.
+void InstallListWindowFactory();
+
+}  // namespace kv

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <ctime>
+#include <string>
 
 #include "Clock.h"
 
@@ -10,9 +11,30 @@ namespace {
 
 using namespace kv;
 
-TEST(Clock, TextsFromTheInstalledSource) {
-    setenv("TZ", "UTC", 1);
-    tzset();
+// Local time in UTC for this test; the zone the other tests run in comes back afterwards.
+class ClockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* zone = getenv("TZ");
+        hadZone_ = zone != nullptr;
+        if (hadZone_) zone_ = zone;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    void TearDown() override {
+        SetClockSource({});
+        if (hadZone_) {
+            setenv("TZ", zone_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    bool hadZone_ = false;
+    std::string zone_;
+};
+
+TEST_F(ClockTest, TextsFromTheInstalledSource) {
     std::tm t{};
     t.tm_year = 2026 - 1900;
     t.tm_mon = 0;

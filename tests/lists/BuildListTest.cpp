@@ -1,0 +1,168 @@
+// Building the current list: from a fixture walk (order, versions, title, count, the memory and
+// binding failures) and from the real system through the built libkelvaned.so.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "BuildList.h"
+#include "Clock.h"
+#include "GlobalMemory.h"
+#include "KvBinding.h"
+#include "ListGrid.h"
+#include "ModuleSource.h"
+#include "SortedList.h"
+#include "TestList.h"
+
+using namespace kv;
+
+namespace {
+
+const std::string kData = KELVANE_TEST_DATA;
+
+// 05-31-1994 15:10:22 in local time, whatever the zone.
+time_t BuildTime() {
+    std::tm t{};
+    t.tm_year = 94;
+    t.tm_mon = 4;
+    t.tm_mday = 31;
+    t.tm_hour = 15;
+    t.tm_min = 10;
+    t.tm_sec = 22;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+const FixtureModuleSource::Module kBash{"/bin/bash",
+                                        "bash\t/bin/\t 0001\t0012345\t05/31/1994\t03:10p"};
+
+std::string WinRow(const std::string& name) {
+    return name + "\tC:\\WINDOWS\\SYSTEM\\\t 0002\t0012345\t05/31/1994\t03:10p";
+}
+
+class BuildListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetClockSource([] { return BuildTime(); });
+        SetMessageReporter([this](const QString& text) { messages_ << text; });
+        SetupListGrid(main_.Grid(), main_, kKindMain);
+    }
+    void TearDown() override {
+        SetClockSource({});
+        SetMessageReporter({});
+        SetGlobalAllocFailures(0);
+    }
+
+    // A walk in no particular order; one module carries a version resource.
+    FixtureModuleSource Fixture() const {
+        return FixtureModuleSource({
+            {"C:\\WINDOWS\\SYSTEM\\USER.EXE", WinRow("USER.EXE")},
+            {kData + "/version/one_lang32.dll", WinRow("one_lang32.dll")},
+            {"C:\\WINDOWS\\SYSTEM\\_DEFAULT.PIF", WinRow("_DEFAULT.PIF")},
+            {"C:\\WINDOWS\\SYSTEM\\COMMDLG.DLL", WinRow("COMMDLG.DLL")},
+            {kData + "/version/no_version.dll", WinRow("NO_VERSION.DLL")},
+        });
+    }
+
+    TestList main_;
+    QStringList messages_;
+};
+
+TEST_F(BuildListTest, RowsStandInNameOrderWithVersionsTitleAndCount) {
+    FixtureModuleSource source = Fixture();
+    main_.SetFilter(QStringLiteral("DLL"));
+    ASSERT_TRUE(BuildCurrentList(main_, source));
+    const QStringList& base = main_.BaseRows();
+    ASSERT_EQ(base.size(), 5);
+    EXPECT_EQ(base[0], QString::fromStdString(WinRow("_DEFAULT.PIF") + "\t"));
+    EXPECT_EQ(base[1], QString::fromStdString(WinRow("COMMDLG.DLL") + "\t"));
+    EXPECT_EQ(base[2], QString::fromStdString(WinRow("NO_VERSION.DLL") + "\t"));
+    EXPECT_EQ(base[3], QString::fromStdString(WinRow("one_lang32.dll") + "\t3.10.0.103"));
+    EXPECT_EQ(base[4], QString::fromStdString(WinRow("USER.EXE") + "\t"));
+    // All modules count in the title, the filtered ones in the count text.
+    EXPECT_EQ(main_.Title(), QStringLiteral("05-31-1994 15:10:22 -- 5 modules"));
+    EXPECT_EQ(main_.CountText(), QStringLiteral("2 rows displayed"));
+    GridModel& grid = main_.Grid();
+    ASSERT_EQ(grid.Rows(), 3);
+    EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("Name"));
+    EXPECT_EQ(grid.TextMatrix(1, 0), QStringLiteral("COMMDLG.DLL"));
+    EXPECT_EQ(grid.TextMatrix(2, 0), QStringLiteral("NO_VERSION.DLL"));
+    EXPECT_EQ(grid.SelStartRow(), 1);
+    EXPECT_TRUE(grid.Visible());
+    EXPECT_TRUE(grid.Enabled());
+    EXPECT_TRUE(messages_.isEmpty());
+}
+
+TEST_F(BuildListTest, ARebuildReplacesTheRows) {
+    FixtureModuleSource first = Fixture();
+    ASSERT_TRUE(BuildCurrentList(main_, first));
+    FixtureModuleSource second(std::vector<FixtureModuleSource::Module>{kBash});
+    ASSERT_TRUE(BuildCurrentList(main_, second));
+    ASSERT_EQ(main_.BaseRows().size(), 1);
+    EXPECT_EQ(main_.Title(), QStringLiteral("05-31-1994 15:10:22 -- 1 modules"));
+    EXPECT_EQ(main_.CountText(), QStringLiteral("1 rows displayed"));
+    FixtureModuleSource none(std::vector<FixtureModuleSource::Module>{});
+    ASSERT_TRUE(BuildCurrentList(main_, none));
+    EXPECT_TRUE(main_.BaseRows().isEmpty());
+    EXPECT_EQ(main_.CountText(), QStringLiteral("0 rows displayed"));
+    EXPECT_FALSE(main_.Grid().Enabled());
+}
+
+TEST_F(BuildListTest, NoVersionBufferAbandonsTheBuild) {
+    FixtureModuleSource source = Fixture();
+    ASSERT_TRUE(BuildCurrentList(main_, source));
+    const QStringList before = main_.BaseRows();
+    const QString title = main_.Title();
+    SetGlobalAllocFailures(1);
+    FixtureModuleSource again(std::vector<FixtureModuleSource::Module>{kBash});
+    EXPECT_FALSE(BuildCurrentList(main_, again));
+    EXPECT_EQ(messages_, QStringList{kNoMemoryToBuild});
+    EXPECT_EQ(main_.BaseRows(), before);
+    EXPECT_EQ(main_.Title(), title);
+    EXPECT_FALSE(main_.Grid().Visible());
+    ASSERT_EQ(main_.Grid().Rows(), 2);
+    EXPECT_EQ(main_.Grid().TextMatrix(1, 0), QString());
+    EXPECT_EQ(main_.Grid().TextMatrix(0, 0), QStringLiteral("Name"));
+}
+
+TEST_F(BuildListTest, MissingLibraryIsReportedAndChangesNothing) {
+    main_.BaseRows() = {QStringLiteral("KEEP.DLL")};
+    KvBinding binding("/nonexistent-kelvane-dir");
+    KvModuleSource source(binding);
+    EXPECT_FALSE(BuildCurrentList(main_, source));
+    ASSERT_EQ(messages_.size(), 1);
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("libkelvaned.so")))
+        << messages_[0].toStdString();
+    EXPECT_EQ(main_.BaseRows(), QStringList{QStringLiteral("KEEP.DLL")});
+    // The version buffer was given back: the next build can have it.
+    FixtureModuleSource fixture = Fixture();
+    EXPECT_TRUE(BuildCurrentList(main_, fixture));
+}
+
+// The real system through the built library, as the program walks it.
+TEST_F(BuildListTest, RealSystemListsThisProcessAndItsLibraries) {
+    KvBinding binding(KELVANE_BIN_DIR);
+    KvModuleSource source(binding);
+    ASSERT_TRUE(BuildCurrentList(main_, source)) << messages_.join(u'\n').toStdString();
+    const QStringList& base = main_.BaseRows();
+    ASSERT_GT(base.size(), 3);
+    bool self = false, libc = false;
+    for (int i = 0; i < base.size(); ++i) {
+        EXPECT_EQ(base[i].count(u'\t'), 6) << base[i].toStdString();
+        if (i > 0) {
+            EXPECT_LE(CompareNoCase(base[i - 1], base[i]), 0);
+        }
+        self |= base[i].startsWith(QStringLiteral("lists_tests\t"));
+        libc |= base[i].startsWith(QStringLiteral("libc.so.6\t"));
+    }
+    EXPECT_TRUE(self);
+    EXPECT_TRUE(libc);
+    EXPECT_EQ(main_.Title(), QStringLiteral("05-31-1994 15:10:22 -- %1 modules").arg(base.size()));
+    EXPECT_EQ(main_.CountText(), CountText(base.size()));
+
+    main_.SetFilter(QStringLiteral("DLL"));
+    FillListGrid(main_);
+    for (int row = 1; row < main_.Grid().Rows(); ++row)
+        EXPECT_EQ(ModuleTypeCode(main_.Grid().RowText(row)), QStringLiteral("DLL"));
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// Type codes, filters, the list grid's fill, layout, selection and keys, the toolbar filter.
+#include <gtest/gtest.h>
+
+#include <Qt>
+
+#include "GridModel.h"
+#include "ListGrid.h"
+#include "ListStore.h"
+#include "ModuleTypes.h"
+#include "SortedList.h"
+#include "TestList.h"
+
+using namespace kv;
+
+namespace {
+
+QString Row(const char* name) {
+    return QString::fromUtf8(name) +
+           QStringLiteral("\tC:\\WINDOWS\\SYSTEM\\\t 0001\t0012345\t05/31/1994\t03:10p\t3.10");
+}
+
+TEST(ModuleTypeTest, NamesFallUnderTheirTypes) {
+    struct Case {
+        const char* name;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"COMMDLG.DLL", "DLL"},          {"GDI.EXE", "EXE"},
+        {"VGAFIX.FON", "FON"},           {"FOO.DRV", "DRV"},
+        {"THREED.VBX", "VBX"},           {"VGA.3GR", "OTHER"},
+        {"kernel32.dll", "OTHER"},  // the first rule is case-sensitive; no Linux name either
+        {"OLD.DLL.BAK", "DLL"},     // a substring, not an ending
+        {"GDI.EXE (deleted)", "EXE"},    {"libc.so.6", "DLL"},
+        {"ld-linux-x86-64.so.2", "DLL"}, {"libQt6Core.so", "DLL"},
+        {"libc.so.6 (deleted)", "DLL"},  {"DejaVuSans.ttf", "FON"},
+        {"NotoSans.WOFF2", "FON"},       {"cursor.pcf", "FON"},
+        {"e1000e.ko.xz", "DRV"},         {"ext4.ko", "DRV"},
+        {"btrfs.ko.zst", "DRV"},         {"iris_dri.so", "DRV"},
+        {"iHD_drv_video.so", "DRV"},     {"libvulkan_intel_icd.so", "DRV"},
+        {"libvdpau_va_gl.so.1", "DRV"},  {"bash", "EXE"},
+        {"python3.11", "EXE"},           {"bash (deleted)", "EXE"},
+        {"locale-archive", "EXE"},       {"libfoo.sox", "OTHER"},
+        {"data.so1", "OTHER"},           {"trailing.", "OTHER"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModuleTypeCode(Row(c.name)), QString::fromLatin1(c.type)) << c.name;
+}
+
+TEST(ModuleTypeTest, OnlyTheNameDecidesTheType) {
+    // The directory names a .DLL, the name itself is a program.
+    EXPECT_EQ(ModuleTypeCode(QStringLiteral("setup\tC:\\OLD.DLL\\\t 0001")), QStringLiteral("EXE"));
+    EXPECT_EQ(ModuleTypeCode(QStringLiteral("libz.so.1")), QStringLiteral("DLL"));
+}
+
+class FillGridTest : public ::testing::Test {
+protected:
+    QStringList rows_ = {Row("COMMDLG.DLL"), Row("GDI.EXE"), Row("kernel32.dll"),
+                         Row("SHELL.DLL"),   Row("VGA.3GR"), Row("libc.so.6"),
+                         Row("bash"),        Row("FOO.DRV")};
+    GridModel grid_{2, 7};
+};
+
+TEST_F(FillGridTest, FilterShowsItsTypesInBaseOrder) {
+    struct Case {
+        const char* filter;
+        std::vector<const char*> names;
+    };
+    const Case cases[] = {
+        {"DLL", {"COMMDLG.DLL", "SHELL.DLL", "libc.so.6"}},
+        {"EXEOTHER", {"GDI.EXE", "kernel32.dll", "VGA.3GR", "bash"}},
+        {"DRV", {"FOO.DRV"}},
+        {"DLLEXEFONDRVVBXOTHER",
+         {"COMMDLG.DLL", "GDI.EXE", "kernel32.dll", "SHELL.DLL", "VGA.3GR", "libc.so.6", "bash",
+          "FOO.DRV"}},
+    };
+    for (const Case& c : cases) {
+        const QString count = FillGrid(grid_, rows_, QString::fromLatin1(c.filter));
+        EXPECT_EQ(count, QString::number(c.names.size()) + QStringLiteral(" rows displayed"));
+        ASSERT_EQ(grid_.Rows(), static_cast<int>(c.names.size()) + 1) << c.filter;
+        for (size_t i = 0; i < c.names.size(); ++i)
+            EXPECT_EQ(grid_.TextMatrix(static_cast<int>(i) + 1, 0),
+                      QString::fromLatin1(c.names[i]));
+        EXPECT_EQ(grid_.TextMatrix(1, 6), QStringLiteral("3.10"));
+        EXPECT_TRUE(grid_.Enabled());
+        EXPECT_TRUE(grid_.Visible());
+    }
+    EXPECT_EQ(FillGrid(grid_, rows_, QStringLiteral("DRV")), QStringLiteral("1 rows displayed"));
+}
+
+TEST_F(FillGridTest, NothingToShowLeavesOneEmptyDisabledRow) {
+    for (const char* filter : {"", "VBX", "FON"}) {
+        FillGrid(grid_, rows_, QStringLiteral("DLL"));
+        EXPECT_EQ(FillGrid(grid_, rows_, QString::fromLatin1(filter)),
+                  QStringLiteral("0 rows displayed"));
+        ASSERT_EQ(grid_.Rows(), 2) << filter;
+        for (int col = 0; col < 7; ++col) EXPECT_EQ(grid_.TextMatrix(1, col), QString());
+        EXPECT_FALSE(grid_.Enabled());
+        EXPECT_TRUE(grid_.Visible());
+    }
+    FillGrid(grid_, rows_, QStringLiteral("DLL"));
+    EXPECT_TRUE(grid_.Enabled());
+}
+
+TEST_F(FillGridTest, WindowFilterLeavesBaseRowsAlone) {
+    TestList list;
+    list.BaseRows() = rows_;
+    list.SetFilter(QStringLiteral("DLL"));
+    FillListGrid(list);
+    EXPECT_EQ(list.CountText(), QStringLiteral("3 rows displayed"));
+    EXPECT_EQ(list.BaseRows(), rows_);
+}
+
+TEST(ListGridLayoutTest, SetupGivesKindHeadersAndWidthsInM) {
+    TestList list;
+    GridModel& grid = list.Grid();
+    SetupListGrid(grid, list, kKindCompare);
+    EXPECT_EQ(list.Tag(), kKindCompare);
+    ASSERT_EQ(grid.Cols(), 7);
+    const QStringList headers = {"Name", "Path", "Usage", "Size", "Date", "Time", "Version"};
+    const int widths[] = {10, 13, 4, 5, 6, 4, 6};
+    for (int col = 0; col < 7; ++col) {
+        EXPECT_EQ(grid.TextMatrix(0, col), headers[col]);
+        EXPECT_EQ(grid.headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), headers[col]);
+        EXPECT_EQ(grid.ColWidth(col), widths[col] * list.MWidthTwips());
+    }
+    EXPECT_EQ(grid.Row(), 0);
+}
+
+class SelectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TestList list;
+        SetupListGrid(grid_, list, kKindMain);
+        QStringList rows;
+        for (int i = 1; i <= 10; ++i)
+            rows << Row(QStringLiteral("M%1.DLL").arg(i).toUtf8().constData());
+        FillGrid(grid_, rows, kAllTypes);
+    }
+    int Press(int key) {
+        MoveGridSelection(grid_, key, kVisible);
+        return key;
+    }
+    static constexpr int kVisible = 4;
+    GridModel grid_{2, 7};
+};
+
+TEST_F(SelectionTest, SelectGridRowSelectsTheWholeRow) {
+    SelectGridRow(grid_, 3);
+    EXPECT_EQ(grid_.SelStartRow(), 3);
+    EXPECT_EQ(grid_.SelEndRow(), 3);
+    EXPECT_EQ(grid_.SelStartCol(), 0);
+    EXPECT_EQ(grid_.SelEndCol(), 6);
+    EXPECT_EQ(grid_.Row(), 0);
+    SelectGridRow(grid_, 0);
+    EXPECT_EQ(grid_.SelStartRow(), 3);
+}
+
+TEST_F(SelectionTest, ArrowsStopAtTheEndsAndScrollOneRow) {
+    SelectGridRow(grid_, 1);
+    EXPECT_EQ(Press(Qt::Key_Up), 0);
+    EXPECT_EQ(grid_.SelStartRow(), 1);
+    for (int i = 0; i < 4; ++i) Press(Qt::Key_Down);
+    EXPECT_EQ(grid_.SelStartRow(), 5);
+    EXPECT_EQ(grid_.TopRow(), 2);  // row 5 is below rows 1-4
+    for (int i = 0; i < 10; ++i) Press(Qt::Key_Down);
+    EXPECT_EQ(grid_.SelStartRow(), 10);
+    EXPECT_EQ(grid_.SelEndCol(), 6);
+    EXPECT_EQ(grid_.TopRow(), 7);
+    EXPECT_EQ(Press(Qt::Key_Down), 0);  // on the last row: consumed, nothing moves
+    EXPECT_EQ(grid_.SelStartRow(), 10);
+    for (int i = 0; i < 3; ++i) Press(Qt::Key_Up);
+    EXPECT_EQ(grid_.TopRow(), 7);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(grid_.SelStartRow(), 6);
+    EXPECT_EQ(grid_.TopRow(), 6);
+}
+
+TEST_F(SelectionTest, PagesMoveTheTopRowOnly) {
+    SelectGridRow(grid_, 2);
+    EXPECT_EQ(Press(Qt::Key_PageDown), 0);
+    EXPECT_EQ(grid_.TopRow(), 4);  // 1 + 4 - 1
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(grid_.TopRow(), 7);
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(grid_.TopRow(), 8);  // row count 11 - 4 + 1
+    EXPECT_EQ(grid_.SelStartRow(), 2);
+    EXPECT_EQ(Press(Qt::Key_PageUp), 0);
+    EXPECT_EQ(grid_.TopRow(), 5);
+    Press(Qt::Key_PageUp);
+    Press(Qt::Key_PageUp);
+    EXPECT_EQ(grid_.TopRow(), 1);
+    EXPECT_EQ(grid_.SelStartRow(), 2);
+}
+
+TEST_F(SelectionTest, SideArrowsAreSwallowedAndOtherKeysPass) {
+    SelectGridRow(grid_, 2);
+    EXPECT_EQ(Press(Qt::Key_Left), 0);
+    EXPECT_EQ(Press(Qt::Key_Right), 0);
+    EXPECT_EQ(Press(Qt::Key_Home), Qt::Key_Home);
+    EXPECT_EQ(grid_.SelStartRow(), 2);
+    EXPECT_EQ(grid_.TopRow(), 1);
+}
+
+TEST_F(SelectionTest, SelectedModuleReadsNameAndDirectory) {
+    grid_.SetTextMatrix(3, 0, QStringLiteral("  USER.EXE "));
+    SelectGridRow(grid_, 3);
+    const SelectedItem item = SelectedModule(grid_);
+    EXPECT_EQ(item.name, QStringLiteral("USER.EXE"));
+    EXPECT_EQ(item.path, QStringLiteral("C:\\WINDOWS\\SYSTEM\\"));
+    EXPECT_EQ(SelectedModuleName(grid_), QStringLiteral("USER.EXE"));
+    grid_.SetSelection(0, 0, 0, 6);
+    EXPECT_EQ(SelectedModule(grid_).name, QString());
+    EXPECT_EQ(SelectedModule(grid_).path, QString());
+}
+
+TEST_F(SelectionTest, RowTextIsEveryCellFollowedByATab) {
+    grid_.SetCurrentCell(2, 3);
+    EXPECT_EQ(GridRowText(grid_), Row("M2.DLL") + u'\t');
+}
+
+TEST(ToolbarFilterTest, BoxesAndFilterTravelBothWays) {
+    TestList list;
+    FilterFromToolbar(list, {true, false, true, false, false, true});
+    EXPECT_EQ(list.Filter(), QStringLiteral("DLLFONOTHER"));
+    FilterFromToolbar(list, {});
+    EXPECT_EQ(list.Filter(), QString());
+    list.SetFilter(QStringLiteral("EXEVBX"));
+    EXPECT_EQ(ShowFilterOnToolbar(list), (TypeBoxes{false, true, false, false, true, false}));
+    list.SetFilter(kAllTypes);
+    EXPECT_EQ(ShowFilterOnToolbar(list), (TypeBoxes{true, true, true, true, true, true}));
+}
+
+TEST(SortedListTest, OrderIgnoresCaseAndKeepsEqualItemsInInsertionOrder) {
+    SortedList sorted;
+    for (const char* item : {"user.exe\t1", "_DEFAULT.PIF", "GDI.EXE", "USER.EXE\t1", "Apple",
+                             "\xc3\xa9t\xc3\xa9", "zoo", "User.exe\t1", "user.exe\t0"})
+        sorted.AddItem(QString::fromUtf8(item));
+    const QStringList expected = {
+        "_DEFAULT.PIF", "Apple",       "GDI.EXE",
+        "user.exe\t0",  "user.exe\t1", "USER.EXE\t1",
+        "User.exe\t1",  "zoo",         QString::fromUtf8("\xc3\xa9t\xc3\xa9")};
+    EXPECT_EQ(sorted.Items(), expected);
+    EXPECT_EQ(sorted.ListCount(), 9);
+    EXPECT_EQ(sorted.List(0), QStringLiteral("_DEFAULT.PIF"));
+    sorted.AddItem(QStringLiteral("USER.EXE\t1"));  // after reading: still behind its equals
+    EXPECT_EQ(sorted.List(7), QStringLiteral("USER.EXE\t1"));
+    EXPECT_EQ(sorted.List(8), QStringLiteral("zoo"));
+    sorted.Clear();
+    EXPECT_EQ(sorted.ListCount(), 0);
+}
+
+TEST(SortedListTest, ComparisonIsByteOrderAfterFoldingAToZ) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {"_", "a", -1},
+        {"_", "A", -1},
+        {"[", "a", -1},  // '[' is below 'a' once folded
+        {"abc", "ABC", 0},
+        {"ab", "abc", -1},
+        {"\xc3\x84", "\xc3\xa4", -1},              // only A-Z fold
+        {"\xef\xbf\xbd", "\xf0\x9f\x98\x80", -1},  // U+FFFD before U+1F600, as in UTF-8
+    };
+    for (const Case& c : cases) {
+        const int r = CompareNoCase(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
+    }
+}
+
+}  // namespace

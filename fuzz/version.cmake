@@ -1,0 +1,4 @@
+# The version resource reader on arbitrary bytes: file images (NE, PE), PE blocks, 16-bit
+# blocks, and ReadVersionInfo over the same bytes as a file.
+kelvane_add_fuzzer(version FuzzVersion.cpp)
+target_link_libraries(fuzz_version PRIVATE kelvane_version)

@@ -43,7 +43,7 @@ void Paint(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const Q
 QLabel* CaptionLabel(QWidget* parent, const QString& text, int left, int top, int right) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    PlaceTwips(label, left, top, std::max(0, right - left - 30), kValueHeight);
+    PlaceTwips(label, left, top, std::max(0, right - left), kValueHeight);
     return label;
 }
 
@@ -205,6 +205,11 @@ void DLLVER::Form_Load() {
     if (cboLanguage->count() == 1) {
         cboLanguage->setEnabled(false);
         Paint(cboLanguage, {QPalette::Base, QPalette::Button, QPalette::Window}, kLightGrey);
+        // Still readable on the grey: the one language is information, not a choice.
+        QPalette p = cboLanguage->palette();
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x40, 0x40, 0x40));
+        p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
+        cboLanguage->setPalette(p);
     }
 
     ShowFixedInfo();

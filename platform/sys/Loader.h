@@ -1,8 +1,8 @@
 #pragma once
 // The library loader with Kelvane's own reference counting.
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace kv {
 
@@ -26,7 +26,7 @@ std::string LastLoaderError();
 
 // What the walk needs of our own loads for a file identity.
 struct OwnReferences {
-    int loads = 0;         // LoadLibrary calls not yet undone
+    int loads = 0;           // LoadLibrary calls not yet undone
     bool premapped = false;  // we mapped it before our first own load
 };
 OwnReferences OwnReferencesOf(dev_t dev, ino_t ino);

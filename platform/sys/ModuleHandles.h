@@ -1,8 +1,8 @@
 #pragma once
 // Handles of modules: given to each distinct module file on first sight, stable for the run.
+#include <sys/types.h>
 #include <cstdint>
 #include <string>
-#include <sys/types.h>
 
 namespace kv {
 

@@ -1,5 +1,6 @@
 #include "ModuleWalk.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "Loader.h"
 #include "ModuleHandles.h"
 #include "ProcessScan.h"
+#include "WalkPool.h"
 
 namespace kv {
 
@@ -25,7 +27,8 @@ std::mutex gSnapshotMutex;
 std::vector<ModuleInfo> gSnapshot;
 
 // Processes handed to a worker at a time: few enough to balance, many enough to share little.
-constexpr size_t kProcessesPerGrab = 4;
+constexpr size_t kProcessesPerGrab = 2;
+// More threads than this only contend for the kernel's locks of /proc.
 constexpr unsigned kMaxWorkers = 16;
 
 WalkSettings EffectiveSettings() {
@@ -46,11 +49,13 @@ unsigned WorkerCount(const WalkSettings& s, size_t processes) {
 // Reads every process, spread over a small pool; each worker fills its own table.
 MappedFileTable ScanProcesses(const WalkSettings& s) {
     std::vector<pid_t> pids = ListProcesses(s.procRoot);
-    ScanOptions options{s.procRoot, s.selfPid, s.useProcmapQuery};
+    ScanOptions options{s.procRoot, -1, s.selfPid, s.useProcmapQuery};
     unsigned workers = WorkerCount(s, pids.size());
     std::vector<ProcessScanner> scanners(workers, ProcessScanner(options));
     std::atomic<size_t> next{0};
     auto work = [&](ProcessScanner* scanner) {
+        // Each worker opens the root itself: pool threads have tables of open files of their own.
+        ProcessScanner::RootDirectory root(scanner, s.procRoot);
         for (;;) {
             size_t first = next.fetch_add(kProcessesPerGrab);
             if (first >= pids.size()) return;
@@ -58,10 +63,7 @@ MappedFileTable ScanProcesses(const WalkSettings& s) {
             for (size_t i = first; i < last; ++i) scanner->ScanProcess(pids[i]);
         }
     };
-    std::vector<std::thread> threads;
-    for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work, &scanners[i]);
-    work(&scanners[0]);
-    for (std::thread& t : threads) t.join();
+    WalkPool::Instance().Run(workers, [&](unsigned i) { work(&scanners[i]); });
     MappedFileTable merged = std::move(scanners[0].Table());
     for (unsigned i = 1; i < workers; ++i) MergeTables(&merged, scanners[i].Table());
     return merged;
@@ -95,6 +97,17 @@ void FillEntry(const ModuleInfo& m, size_t index, MODULEENTRY* entry) {
     entry->wNext = static_cast<uint32_t>(index + 1);
 }
 
+// Where each module's file facts are read, checked on the pool: one lookup a module.
+void FillFactsPaths(const WalkSettings& s, std::vector<ModuleInfo>* modules,
+                    const std::vector<pid_t>& somePids) {
+    unsigned workers = WorkerCount(s, modules->size() / 8);
+    WalkPool::Instance().Run(workers, [&](unsigned worker) {
+        for (size_t i = worker; i < modules->size(); i += workers) {
+            (*modules)[i].factsPath = FactsPath(s, (*modules)[i].path, somePids[i]);
+        }
+    });
+}
+
 }  // namespace
 
 void SetWalkSettings(const WalkSettings& settings) {
@@ -111,6 +124,7 @@ std::vector<ModuleInfo> SnapshotModules() {
     WalkSettings s = EffectiveSettings();
     MappedFileTable files = ScanProcesses(s);
     std::vector<ModuleInfo> modules;
+    std::vector<pid_t> somePids;
     modules.reserve(files.size());
     for (auto& [id, file] : files) {
         if (!file.module) continue;
@@ -119,10 +133,11 @@ std::vector<ModuleInfo> SnapshotModules() {
         m.ino = id.ino;
         m.usage = file.processes + OwnUsage(id.dev, id.ino, file.selfMaps);
         m.handle = ModuleHandleFor(id.dev, id.ino, file.path);
-        m.factsPath = FactsPath(s, file.path, file.somePid);
         m.path = std::move(file.path);
         modules.push_back(std::move(m));
+        somePids.push_back(file.somePid);
     }
+    FillFactsPaths(s, &modules, somePids);
     for (KernelModule& k : ReadKernelModules(s.procRoot, s.modulesDep)) {
         ModuleInfo m;
         m.usage = k.useCount;

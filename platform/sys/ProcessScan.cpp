@@ -34,19 +34,36 @@ private:
     int fd_;
 };
 
-bool ProcessFile(const std::string& procRoot, pid_t pid, const char* leaf, char* out, size_t size) {
-    int n = std::snprintf(out, size, "%s/%d/%s", procRoot.c_str(), static_cast<int>(pid), leaf);
+// "<pid>/<leaf>", relative to the process root when it is open, else below its path.
+bool ProcessFile(const ScanOptions& options, pid_t pid, const char* leaf, char* out, size_t size) {
+    int n = options.procDir >= 0 ? std::snprintf(out, size, "%d/%s", static_cast<int>(pid), leaf)
+                                 : std::snprintf(out, size, "%s/%d/%s", options.procRoot.c_str(),
+                                                 static_cast<int>(pid), leaf);
     return n > 0 && static_cast<size_t>(n) < size;
+}
+
+int DirOf(const ScanOptions& options) {
+    return options.procDir >= 0 ? options.procDir : AT_FDCWD;
 }
 
 }  // namespace
 
 ProcessScanner::ProcessScanner(const ScanOptions& options) : options_(options) {}
 
+ProcessScanner::RootDirectory::RootDirectory(ProcessScanner* scanner, const std::string& procRoot)
+    : scanner_(scanner) {
+    scanner_->options_.procDir = open(procRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+ProcessScanner::RootDirectory::~RootDirectory() {
+    if (scanner_->options_.procDir >= 0) close(scanner_->options_.procDir);
+    scanner_->options_.procDir = -1;
+}
+
 void ProcessScanner::ScanProcess(pid_t pid) {
     char path[PATH_MAX];
-    if (!ProcessFile(options_.procRoot, pid, "maps", path, sizeof path)) return;
-    FileDescriptor fd(open(path, O_RDONLY | O_CLOEXEC));
+    if (!ProcessFile(options_, pid, "maps", path, sizeof path)) return;
+    FileDescriptor fd(openat(DirOf(options_), path, O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return;
     counted_.clear();
     Outcome outcome = Outcome::kUnsupported;
@@ -144,16 +161,19 @@ void ProcessScanner::TakeLine(std::string_view line, pid_t pid) {
 // The main executable counts even when no line maps it as code.
 void ProcessScanner::AddExecutable(pid_t pid) {
     char link[PATH_MAX];
-    char target[PATH_MAX];
-    if (!ProcessFile(options_.procRoot, pid, "exe", link, sizeof link)) return;
-    ssize_t n = readlink(link, target, sizeof target);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return;
-    std::string_view exe(target, static_cast<size_t>(n));
     struct stat st;
-    if (!IsFilePath(exe) || stat(link, &st) != 0) return;
+    if (!ProcessFile(options_, pid, "exe", link, sizeof link) ||
+        fstatat(DirOf(options_), link, &st, 0) != 0) {
+        return;
+    }
     FileIdentity id{st.st_dev, st.st_ino};
     auto it = table_.find(id);
     if (it != table_.end() && it->second.lastPid == pid) return;
+    char target[PATH_MAX];
+    ssize_t n = readlinkat(DirOf(options_), link, target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return;
+    std::string_view exe(target, static_cast<size_t>(n));
+    if (!IsFilePath(exe)) return;
     for (const MappedFile* file : counted_) {
         if (file->path == exe) return;
     }

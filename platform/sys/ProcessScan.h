@@ -41,6 +41,7 @@ using MappedFileTable = std::unordered_map<FileIdentity, MappedFile, FileIdentit
 
 struct ScanOptions {
     std::string procRoot = "/proc";
+    int procDir = -1;  // procRoot opened as a directory, when the caller has it open
     pid_t selfPid = -1;
     bool useProcmapQuery = true;
 };
@@ -48,6 +49,18 @@ struct ScanOptions {
 class ProcessScanner {
 public:
     explicit ProcessScanner(const ScanOptions& options);
+    // Keeps the process root open for the scanner while it lives, so that each process is
+    // opened relative to it.
+    class RootDirectory {
+    public:
+        RootDirectory(ProcessScanner* scanner, const std::string& procRoot);
+        ~RootDirectory();
+        RootDirectory(const RootDirectory&) = delete;
+        RootDirectory& operator=(const RootDirectory&) = delete;
+
+    private:
+        ProcessScanner* scanner_;
+    };
     // Adds the modules one process maps; a process that cannot be read adds nothing.
     void ScanProcess(pid_t pid);
     MappedFileTable& Table() { return table_; }

@@ -1,0 +1,6 @@
+# The module walk against the single-threaded floor of reading every maps file, and against lsof.
+add_executable(bench_walk ${CMAKE_CURRENT_LIST_DIR}/bench_walk.cpp)
+target_link_libraries(bench_walk PRIVATE kelvane_platform benchmark::benchmark)
+target_compile_definitions(bench_walk PRIVATE WALK_MAPPER="$<TARGET_FILE:walk_mapper>"
+    WALK_PROBE="$<TARGET_FILE:walk_probe>")
+add_dependencies(bench_walk walk_mapper walk_probe)

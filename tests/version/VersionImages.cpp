@@ -249,8 +249,16 @@ std::string ResourceSection(const std::vector<std::pair<uint16_t, std::string>>&
 }
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("kelvane_version_" + std::to_string(getpid()));
+    // One folder for the run, removed when the test program ends.
+    static const struct Folder {
+        std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("kelvane_version_" + std::to_string(getpid()));
+        ~Folder() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } folder;
+    const auto& dir = folder.path;
     std::filesystem::create_directories(dir);
     auto path = (dir / name).string();
     std::ofstream(path, std::ios::binary)

@@ -1,0 +1,77 @@
+// FileVersionText, as a list build calls it for every module, over a folder of Windows
+// executables: every file of the folder once per iteration (warm cache), and each file on its
+// own. Usage: bench_version [benchmark flags] [FOLDER]; the PE fixtures when no folder is given.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "VersionReader.h"
+
+namespace {
+
+std::vector<std::string> gFiles;
+
+// The executable files of the folder and its subfolders, by their usual endings, in any case.
+bool IsWindowsModule(const std::filesystem::path& path) {
+    std::string ending = path.extension().string();
+    std::transform(ending.begin(), ending.end(), ending.begin(), ::tolower);
+    for (const char* e : {".dll", ".exe", ".drv", ".fon", ".sys", ".ocx", ".cpl", ".vbx", ".scr"}) {
+        if (ending == e) return true;
+    }
+    return false;
+}
+
+void CollectFiles(const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+        if (entry.is_regular_file(error) && IsWindowsModule(entry.path())) {
+            gFiles.push_back(entry.path().string());
+        }
+    }
+    std::sort(gFiles.begin(), gFiles.end());
+}
+
+void AllFiles(benchmark::State& state) {
+    size_t withVersion = 0;
+    for (auto _ : state) {
+        withVersion = 0;
+        for (const std::string& path : gFiles) {
+            std::string text = kv::FileVersionText(path);
+            withVersion += !text.empty();
+            benchmark::DoNotOptimize(text);
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * gFiles.size()));
+    state.counters["files"] = static_cast<double>(gFiles.size());
+    state.counters["with_version"] = static_cast<double>(withVersion);
+    state.counters["per_file"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * gFiles.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void OneFile(benchmark::State& state, const std::string& path) {
+    for (auto _ : state) benchmark::DoNotOptimize(kv::FileVersionText(path));
+    state.SetLabel(kv::FileVersionText(path));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    CollectFiles(argc > 1 ? argv[1] : VERSION_FIXTURES);
+    if (gFiles.empty() || !kv::OpenVersionBuffer(30000)) return 1;
+    for (const std::string& path : gFiles) kv::FileVersionText(path);  // warm the cache
+    benchmark::RegisterBenchmark("FileVersionText/all_files", AllFiles);
+    for (const std::string& path : gFiles) {
+        std::string name = "FileVersionText/" + std::filesystem::path(path).filename().string();
+        benchmark::RegisterBenchmark(name.c_str(), OneFile, path);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    kv::CloseVersionBuffer();
+    return 0;
+}

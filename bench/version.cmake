@@ -1,0 +1,5 @@
+# FileVersionText over a folder of Windows executables (argument; the PE fixtures by default).
+add_executable(bench_version ${CMAKE_CURRENT_LIST_DIR}/bench_version.cpp)
+target_link_libraries(bench_version PRIVATE kelvane_version benchmark::benchmark)
+target_compile_definitions(bench_version PRIVATE
+    VERSION_FIXTURES="${PROJECT_SOURCE_DIR}/tests/data/version")

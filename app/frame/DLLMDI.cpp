@@ -100,7 +100,10 @@ DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
     BuildTypePanel();
     BuildMenus();
     ShowMenusOf(nullptr);
-    connect(mdi_, &QMdiArea::subWindowActivated, this, &DLLMDI::SubWindowActivated);
+    // Queued, as window messages are: a command that creates and fills windows runs to its end
+    // before the windows it touched activate, and only the one left active counts.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &DLLMDI::SubWindowActivated,
+            Qt::QueuedConnection);
 
     SetTheFrame(this);
     SetFrameWindow(this);
@@ -435,7 +438,8 @@ void DLLMDI::ShowMenusOf(ListForm* child) {
 // The active child changes: the one that was active keeps its filter, the new one shows its own
 // on the toolbar, and its menus replace whatever the menu bar showed. A null window (the frame
 // lost the focus) changes nothing while children are open.
-void DLLMDI::SubWindowActivated(QMdiSubWindow* window) {
+void DLLMDI::SubWindowActivated() {
+    QMdiSubWindow* window = mdi_->activeSubWindow();
     auto* child = window ? qobject_cast<ListForm*>(window->widget()) : nullptr;
     if (!child) {
         if (mdi_->subWindowList().isEmpty()) {

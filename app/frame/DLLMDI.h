@@ -100,7 +100,7 @@ private:
     void BuildTypePanel();
     void BuildMenus();
     void ShowMenusOf(ListForm* child);
-    void SubWindowActivated(QMdiSubWindow* window);
+    void SubWindowActivated();
     void CreateMainList();
     void FocusHandOver();
     void FillWindowList(QMenu* menu);

@@ -50,6 +50,10 @@ int HelpContext(const QObject* object) {
 }
 
 ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, 7) {
+    // Forms draw their labels in a bold face; the grid columns are measured in its "M".
+    QFont formFont = font();
+    formFont.setBold(true);
+    setFont(formFont);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
@@ -68,6 +72,7 @@ ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, 7) {
     // The cells in a small font, so that the columns measured in "M" of the window's font show
     // their numbers and dates whole.
     QFont cellFont = Grid1->font();
+    cellFont.setBold(false);
     cellFont.setPointSizeF(8.25);
     Grid1->setFont(cellFont);
 
@@ -78,6 +83,9 @@ ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, 7) {
     Label1->adjustSize();
     txtCmmt = new DescriptionBox(this);
     txtCmmt->setObjectName(QStringLiteral("txtCmmt"));
+    QFont textFont = txtCmmt->font();
+    textFont.setBold(false);
+    txtCmmt->setFont(textFont);
     QPalette white = txtCmmt->palette();
     white.setColor(QPalette::Base, Qt::white);
     txtCmmt->setPalette(white);

@@ -1,0 +1,204 @@
+// The frame: its toolbar and type boxes, the menus it shows, the action route into the active
+// child, the filter switch and the creation of the current list window.
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "FrameFixture.h"
+#include "Pictures.h"
+#include "Twips.h"
+
+namespace kv::test {
+namespace {
+
+QStringList MenuTitles(QMenuBar* bar) {
+    QStringList titles;
+    for (QAction* a : bar->actions()) titles << a->text();
+    return titles;
+}
+
+QStringList ItemTexts(QMenu* menu) {
+    QStringList texts;
+    for (QAction* a : menu->actions()) {
+        if (a->property("windowListItem").toBool()) continue;
+        texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    }
+    return texts;
+}
+
+QMenu* MenuTitled(QMenuBar* bar, const QString& title) {
+    for (QAction* a : bar->actions()) {
+        if (a->text() == title) return a->menu();
+    }
+    return nullptr;
+}
+
+bool SameImage(const QIcon& icon, const QPixmap& picture, QIcon::Mode mode = QIcon::Normal) {
+    return icon.pixmap(picture.size(), mode).toImage().convertToFormat(QImage::Format_ARGB32) ==
+           picture.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST_F(FrameTest, ToolbarButtonsStandAtTheirPlacesWithTheirTagsAndPictures) {
+    struct Expected {
+        int left;
+        const char* tag;
+    };
+    const Expected expected[8] = {
+        {120, "TBB/Save list to file"}, {510, "TBB/Restore list from file"},
+        {900, "TBB/Print list"},        {1380, "TBB/Refresh list"},
+        {1770, "TBB/Compare lists"},    {2250, "TBB/Load DLL or increment usage"},
+        {2640, "TBB/Decrement usage"},  {3030, "TBB/Unload DLL"},
+    };
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Kelvane"));
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(frame->pnlTool->property("Tag").toString(), QStringLiteral("BAR/"));
+    EXPECT_EQ(frame->pnlTool->height(), TwipsToPixelsY(540));
+    for (int i = 0; i < 8; ++i) {
+        auto* button = frame->findChild<QPushButton*>(QStringLiteral("cmdtbb%1").arg(i));
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_EQ(button->property("Tag").toString(), QString::fromLatin1(expected[i].tag));
+        EXPECT_EQ(button->geometry(), TwipsToPixels(expected[i].left, 60, 405, 405)) << i;
+        EXPECT_EQ(button->iconSize(), QSize(22, 22));
+        if (i != 4) {
+            EXPECT_TRUE(SameImage(button->icon(), ToolbarPicture(i))) << i;
+        }
+    }
+    // Each picture is a drawing of its own.
+    for (int i = 0; i < 8; ++i) {
+        for (int j = i + 1; j < 8; ++j) {
+            EXPECT_NE(ToolbarPicture(i).toImage(), ToolbarPicture(j).toImage()) << i << " " << j;
+        }
+    }
+    const QStringList captions = {"DLL", "EXE", "FON", "DRV", "VBX", "Other"};
+    for (int i = 0; i < 6; ++i) {
+        auto* box = frame->findChild<QCheckBox*>(QStringLiteral("chkShowMod%1").arg(i));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), captions[i]);
+        EXPECT_TRUE(box->isChecked());
+    }
+    // The switch box is gone from view once the focus was handed over.
+    EXPECT_FALSE(frame->txtcmmt->isVisible());
+    EXPECT_TRUE(frame->txtcmmt->text().isEmpty());
+}
+
+TEST_F(FrameTest, CompareButtonShowsTheDottedPictureUntilTwoListsExist) {
+    QPushButton* compare = frame->cmdtbb[4];
+    EXPECT_FALSE(compare->isEnabled());
+    EXPECT_TRUE(SameImage(compare->icon(), CompareDisabledPicture(), QIcon::Disabled));
+    int compares = 0;
+    frame->SetCompareCommand([&] { ++compares; });
+    QTest::mouseClick(compare, Qt::LeftButton);
+    EXPECT_EQ(compares, 0);
+
+    Refresh();
+    EXPECT_TRUE(compare->isEnabled());
+    EXPECT_TRUE(SameImage(compare->icon(), ToolbarPicture(4)));
+    QTest::mouseClick(compare, Qt::LeftButton);
+    EXPECT_EQ(compares, 1);
+}
+
+TEST_F(FrameTest, TheCurrentListWindowIsCreatedOnceAndItsMenusReplaceTheFrames) {
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(MenuTitles(frame->menuBar()),
+              QStringList({"&File", "&Actions", "&Options", "&Window", "&Help"}));
+    frame->resize(frame->size() - QSize(10, 10));
+    frame->showNormal();
+    frame->showMaximized();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame->MainList(), main);
+}
+
+class FrameAloneTest : public FrameTest {
+protected:
+    FrameAloneTest() { loadFrame = false; }
+};
+
+TEST_F(FrameAloneTest, FrameMenuWhileNoChildIsOpen) {
+    EXPECT_EQ(MenuTitles(frame->menuBar()), QStringList({"&File", "&Window", "&Help"}));
+    EXPECT_EQ(ItemTexts(MenuTitled(frame->menuBar(), "&File")), QStringList({"E&xit"}));
+    QMenu* window = MenuTitled(frame->menuBar(), "&Window");
+    EXPECT_EQ(ItemTexts(window), QStringList({"&Cascade", "&Tile", "&Arrange Icons"}));
+    EXPECT_EQ(window->actions()[0]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+    EXPECT_EQ(window->actions()[1]->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    EXPECT_EQ(ItemTexts(MenuTitled(frame->menuBar(), "&Help")),
+              QStringList({"&Contents", "-", "&About Kelvane..."}));
+    // With no child an action code goes nowhere, quietly.
+    frame->SendAction(QStringLiteral("REFRESH"));
+    frame->chkShowMod[0]->click();
+    MenuTitled(frame->menuBar(), "&File")->actions()[0]->trigger();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(FrameAloneTest, StartedWithACommandLineTheFrameWaitsMinimisedForItsFirstRestore) {
+    frame->MDIForm_Load(QStringLiteral("/tmp/autoload.txt"));
+    QApplication::processEvents();
+    EXPECT_TRUE(frame->isMinimized());
+    EXPECT_EQ(frame->MainList(), nullptr);
+    frame->showNormal();
+    QApplication::processEvents();
+    DLLMain* created = frame->MainList();
+    ASSERT_NE(created, nullptr);
+    frame->showMinimized();
+    frame->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(frame->MainList(), created);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    frame->close();
+}
+
+TEST_F(FrameTest, TypeBoxesFilterTheActiveList) {
+    // Untick all but DLL: the libraries by the classic name and the Linux one.
+    for (int i = 1; i < 6; ++i) QTest::mouseClick(frame->chkShowMod[i], Qt::LeftButton);
+    EXPECT_EQ(main->Filter(), QStringLiteral("DLL"));
+    EXPECT_EQ(main->CountText(), QStringLiteral("2 rows displayed"));
+    EXPECT_EQ(main->Grid().TextMatrix(1, 0), QStringLiteral("libc.so.6"));
+    EXPECT_EQ(main->Grid().TextMatrix(2, 0), QStringLiteral("SHELL.DLL"));
+    EXPECT_EQ(main->BaseRows().size(), kFixtureCount);
+
+    QTest::mouseClick(frame->chkShowMod[0], Qt::LeftButton);
+    EXPECT_EQ(main->Filter(), QString());
+    EXPECT_EQ(main->CountText(), QStringLiteral("0 rows displayed"));
+    EXPECT_EQ(main->Grid().Rows(), 2);
+    EXPECT_FALSE(main->Grid1->isEnabled());
+}
+
+TEST_F(FrameTest, DontFilterSwitchSuppressesTheBoxes) {
+    frame->SetFilterSwitch(QStringLiteral("DONTFILTER"));
+    QTest::mouseClick(frame->chkShowMod[1], Qt::LeftButton);
+    EXPECT_EQ(main->Filter(), kAllTypes);
+    EXPECT_EQ(main->CountText(), QStringLiteral("12 rows displayed"));
+    frame->SetFilterSwitch(QString());
+    QTest::mouseClick(frame->chkShowMod[2], Qt::LeftButton);
+    EXPECT_EQ(main->Filter(), QStringLiteral("DLLDRVVBXOTHER"));
+}
+
+TEST_F(FrameTest, ButtonsSendTheirActionCodesToTheActiveChild) {
+    // The codes of commands not built yet are taken and dropped; the channel is clear after.
+    for (int i : {0, 2, 5, 6, 7}) {
+        frame->cmdtbb_Click(i);
+        EXPECT_EQ(main->Msg(), QString()) << i;
+    }
+    EXPECT_TRUE(dialogs->messages().empty());
+    int restores = 0;
+    frame->SetRestoreCommand([&] { ++restores; });
+    QTest::mouseClick(frame->cmdtbb[1], Qt::LeftButton);
+    EXPECT_EQ(restores, 1);
+    QTest::mouseClick(frame->cmdtbb[3], Qt::LeftButton);
+    EXPECT_EQ(RegisteredCount(), 1);
+}
+
+TEST_F(FrameTest, ClosingTheFrameEndsTheProgramWithoutQuestions) {
+    Refresh();
+    frame->close();
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(dialogs->messages().empty());
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,306 @@
+// The current list window: its list and title, layout, clicks and keys, the action channel,
+// refresh with the full registry, version information and its menus.
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <cmath>
+
+#include "CommonDialog.h"
+#include "DLLVER.h"
+#include "FrameFixture.h"
+#include "ListLayout.h"
+#include "MessageBox.h"
+#include "ModalDriver.h"
+#include "Twips.h"
+
+namespace kv::test {
+namespace {
+
+TEST_F(FrameTest, CurrentListShowsEveryModuleInNameOrderUnderItsTitle) {
+    EXPECT_EQ(main->Caption(), QStringLiteral("Current List"));
+    EXPECT_EQ(main->Tag(), QStringLiteral("MAIN"));
+    EXPECT_EQ(main->Title(), QStringLiteral("05-31-1994 15:10:22 -- 12 modules"));
+    EXPECT_EQ(main->CountText(), QStringLiteral("12 rows displayed"));
+    const QStringList names = {"bash",       "commdlg.dll",    "GDI.EXE",   "KERNEL.EXE",
+                               "libc.so.6",  "one_lang32.dll", "SHELL.DLL", "SYSTEM.FON",
+                               "THREED.VBX", "USER.EXE",       "VGA.3GR",   "VGA.DRV"};
+    for (int r = 1; r <= names.size(); ++r) EXPECT_EQ(main->Grid().TextMatrix(r, 0), names[r - 1]);
+    EXPECT_EQ(main->Grid().SelStartRow(), 1);
+    EXPECT_TRUE(main->Grid1->isVisible());
+    EXPECT_TRUE(main->Grid1->isEnabled());
+    EXPECT_EQ(HelpContext(main), 10);
+}
+
+TEST_F(FrameTest, MenusCarryTheirItemsSeparatorsAndHelpContexts) {
+    const QList<QMenu*>& menus = main->Menus();
+    ASSERT_EQ(menus.size(), 5);
+    const auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions()) {
+            if (!a->property("windowListItem").toBool())
+                out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        }
+        return out;
+    };
+    EXPECT_EQ(texts(menus[0]), QStringList({"&Save List...", "&Restore Saved List...", "-",
+                                            "&Print List...", "P&rint Setup...", "-", "E&xit"}));
+    EXPECT_EQ(texts(menus[1]), QStringList({"&Refresh List", "&Show Lists...", "&Compare Lists...",
+                                            "&Version Info...", "-", "&Load DLL...",
+                                            "&Decrement Usage", "&Unload DLL"}));
+    EXPECT_EQ(texts(menus[2]), QStringList({"Autoloading..."}));
+    EXPECT_EQ(texts(menus[3]), QStringList({"&Cascade", "&Tile", "&Arrange Icons"}));
+    EXPECT_EQ(texts(menus[4]), QStringList({"&Contents", "-", "&About Kelvane..."}));
+    EXPECT_EQ(HelpContext(menus[0]), 30);
+    EXPECT_EQ(HelpContext(menus[1]), 35);
+    EXPECT_EQ(HelpContext(menus[2]), 40);
+    EXPECT_EQ(HelpContext(main->mnuCompare), 20);
+    // The Window menu names the open windows when it opens.
+    emit menus[3]->aboutToShow();
+    EXPECT_EQ(menus[3]->actions().last()->text(), QStringLiteral("&1 Current List"));
+    EXPECT_TRUE(menus[3]->actions().last()->isChecked());
+    main->mnuQuit->trigger();
+    EXPECT_EQ(quits, 1);
+}
+
+// The layout rule in twips, at and around its limits (grid at 210, 420; rows 240 high; a pixel
+// is 15 twips; description box 300 high; label 990 wide).
+TEST(ListLayoutTest, GridGrowsAboveItsLimitsAndKeepsItsDesignedSizeBelow) {
+    struct Case {
+        double width, height;
+        double gridWidth, gridHeight, descTop;
+        int rows;
+    };
+    const Case cases[] = {
+        {5279, 4680, 4845, 3675, 4230, 13},
+        {5280, 4681, 4860, 240 + 260 * 12, 420 + 240 + 260 * 12 + 300, 12},
+        {8000, 5070, 7580, 240 + 260 * 14, 420 + 240 + 260 * 14 + 300, 14},
+        {3000, 2000, 4845, 3675, 4230, 13},
+    };
+    for (const Case& c : cases) {
+        ListLayoutInput in;
+        in.innerWidth = c.width;
+        in.innerHeight = c.height;
+        const ListLayout out = ComputeListLayout(in);
+        EXPECT_EQ(out.gridWidth, c.gridWidth) << c.width;
+        EXPECT_EQ(out.gridHeight, c.gridHeight) << c.height;
+        EXPECT_EQ(out.descTop, c.descTop) << c.height;
+        EXPECT_EQ(out.visibleRows, c.rows) << c.height;
+        EXPECT_EQ(out.titleWidth, out.gridWidth);
+        EXPECT_EQ(out.countTop, 420 + out.gridHeight + 60);
+        EXPECT_EQ(out.descLeft, 210 + 30 + 990 + 75);
+        EXPECT_EQ(out.descWidth, out.gridWidth - out.descLeft);
+    }
+}
+
+TEST_F(FrameTest, ResizingTheWindowFollowsTheLayoutRuleInTwips) {
+    QMdiSubWindow* sub = main->SubWindow();
+    const auto setInner = [&](int widthPx, int heightPx) {
+        sub->resize(sub->size() - main->size() + QSize(widthPx, heightPx));
+        QApplication::processEvents();
+        ASSERT_EQ(main->size(), QSize(widthPx, heightPx));
+    };
+    // 312 pixels are 4680 twips: not above the limit.
+    setInner(352, 312);
+    EXPECT_EQ(PixelsToTwipsY(main->Grid1->height()), 3675);
+    EXPECT_EQ(PixelsToTwipsX(main->Grid1->width()), 5280 - 2 * 210);
+    setInner(351, 313);
+    EXPECT_EQ(PixelsToTwipsX(main->Grid1->width()), 4845);
+    // 313 pixels are 4695 twips: the grid takes the whole rows that fit.
+    const double pitch = main->Grid().RowHeight(1) + 15 + 5;
+    const int rows = static_cast<int>(std::nearbyint(
+        (4695 - 420 - main->Grid().RowHeight(0) - PixelsToTwipsY(main->txtCmmt->height()) - 480) /
+        pitch));
+    EXPECT_EQ(main->LastLayout().visibleRows, rows);
+    EXPECT_EQ(main->LastLayout().gridHeight, main->Grid().RowHeight(0) + pitch * rows);
+    EXPECT_EQ(main->Grid1->height(),
+              TwipsToPixelsY(static_cast<int>(main->LastLayout().gridHeight + 0.5)));
+    // A minimised window keeps its layout.
+    const ListLayout before = main->LastLayout();
+    sub->showMinimized();
+    QApplication::processEvents();
+    EXPECT_EQ(main->LastLayout().gridWidth, before.gridWidth);
+    EXPECT_EQ(main->LastLayout().gridHeight, before.gridHeight);
+}
+
+TEST_F(FrameTest, ClosingTheCurrentListOnlyMinimisesIt) {
+    QMdiSubWindow* sub = main->SubWindow();
+    sub->close();
+    QApplication::processEvents();
+    ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame->MainList(), main);
+    EXPECT_TRUE(sub->isMinimized());
+    EXPECT_EQ(MainList(), main);
+}
+
+TEST_F(FrameTest, ClickingTheHeaderDisablesDecrementAndUnload) {
+    ClickRow(main, 3);
+    EXPECT_EQ(main->Grid().SelStartRow(), 3);
+    EXPECT_TRUE(main->mnuDecrement->isEnabled());
+    EXPECT_TRUE(main->mnuUnload->isEnabled());
+    EXPECT_TRUE(frame->cmdtbb[6]->isEnabled());
+    QHeaderView* header = main->Grid1->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
+    EXPECT_FALSE(main->mnuDecrement->isEnabled());
+    EXPECT_FALSE(main->mnuUnload->isEnabled());
+    EXPECT_FALSE(frame->cmdtbb[6]->isEnabled());
+}
+
+TEST_F(FrameTest, DoubleClickShowsVersionInformationOnlyWithinOneSecondOfTheClick) {
+    const int dll = RowOf(main, "one_lang32.dll");
+    ASSERT_GT(dll, 0);
+    // Too late: the click window has closed.
+    ClickRow(main, dll);
+    EXPECT_TRUE(GridClicked);
+    frame->TimerClicked_Timer();
+    EXPECT_FALSE(GridClicked);
+    DoubleClickRow(main, dll);
+    EXPECT_TRUE(dialogs->messages().empty());
+
+    // In time: the version window of that file opens.
+    bool shown = false;
+    ModalDriver driver([&](QWidget* modal) { shown = qobject_cast<DLLVER*>(modal) != nullptr; });
+    ClickRow(main, dll);
+    DoubleClickRow(main, dll);
+    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(PendingPath, QString::fromStdString(VersionDir() + "one_lang32.dll"));
+    EXPECT_FALSE(GridClicked);
+}
+
+TEST_F(FrameTest, VersionInformationReportsAMissingSelectionOrFile) {
+    dialogs->answer(IDOK).answer(IDOK);
+    ClickRow(main, RowOf(main, "GDI.EXE"));
+    DoubleClickRow(main, RowOf(main, "GDI.EXE"));
+    main->Grid().SetSelection(0, 0, 0, 0);
+    main->mnuVersionInfo->trigger();
+    EXPECT_EQ(dialogs->messageTexts(),
+              QStringList({"Could not locate /win/GDI.EXE on disk", "No item is selected"}));
+    EXPECT_EQ(dialogs->messages()[0].title, QStringLiteral("Kelvane"));
+}
+
+TEST_F(FrameTest, VersionInfoMenuAsksForTheFileFirst) {
+    const int dll = RowOf(main, "one_lang32.dll");
+    ClickRow(main, dll);
+    dialogs->cancel();
+    main->mnuVersionInfo->trigger();
+    ASSERT_EQ(dialogs->fileDialogs().size(), 1u);
+    const ScriptedDialogs::FileDialog& asked = dialogs->fileDialogs()[0];
+    EXPECT_EQ(asked.action, cdlOpen);
+    EXPECT_EQ(asked.title, QStringLiteral("Show Version Information"));
+    EXPECT_EQ(asked.fileName, QStringLiteral("one_lang32.dll"));
+    EXPECT_EQ(asked.initDir, QString::fromStdString(VersionDir()));
+    EXPECT_EQ(asked.filter, QStringLiteral("DLL Files (*.dll)|*.dll|All Files (*.*)|*.*"));
+
+    const QString other = QString::fromStdString(VersionDir() + "two_langs64.dll");
+    dialogs->choose(other);
+    ModalDriver driver([](QWidget*) {});
+    main->mnuVersionInfo->trigger();
+    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_EQ(PendingPath, other);
+}
+
+TEST_F(FrameTest, ArrowKeysMoveTheSelectedRow) {
+    main->Grid1->setFocus();
+    QTest::keyClick(main->Grid1, Qt::Key_Down);
+    QTest::keyClick(main->Grid1, Qt::Key_Down);
+    EXPECT_EQ(main->Grid().SelStartRow(), 3);
+    QTest::keyClick(main->Grid1, Qt::Key_Up);
+    EXPECT_EQ(main->Grid().SelStartRow(), 2);
+}
+
+TEST_F(FrameTest, DescriptionIsSelectedWholeOnlyWhenReachedByTab) {
+    main->txtCmmt->setText(QStringLiteral("before the update"));
+    main->Grid1->setFocus();
+    QTest::keyClick(main->Grid1, Qt::Key_Tab);
+    ASSERT_TRUE(main->txtCmmt->hasFocus());
+    EXPECT_EQ(main->txtCmmt->selectedText(), QStringLiteral("before the update"));
+    main->Grid1->setFocus();
+    QTest::mouseClick(main->txtCmmt, Qt::LeftButton, {}, QPoint(5, main->txtCmmt->height() / 2));
+    ASSERT_TRUE(main->txtCmmt->hasFocus());
+    EXPECT_FALSE(main->txtCmmt->hasSelectedText());
+}
+
+TEST_F(FrameTest, ReselectingAModuleThatIsGoneSelectsTheLastRow) {
+    main->SelectModuleRow(QStringLiteral(" KERNEL.EXE "), -1);
+    EXPECT_EQ(main->Grid().SelStartRow(), RowOf(main, "KERNEL.EXE"));
+    main->SelectModuleRow(QStringLiteral("ZZTOP.DLL"), -1);
+    EXPECT_EQ(main->Grid().SelStartRow(), kFixtureCount);
+    EXPECT_GE(main->Grid().TopRow(), 1);
+    // A name between two rows selects the next one in name order.
+    main->SelectModuleRow(QStringLiteral("kernel.zzz"), 1);
+    EXPECT_EQ(main->Grid().SelStartRow(), RowOf(main, "libc.so.6"));
+}
+
+TEST_F(FrameTest, RefreshArchivesTheListAndRebuildsIt) {
+    main->txtCmmt->setText(QStringLiteral("before the update"));
+    frame->chkShowMod[1]->click();  // hide EXE
+    const QString oldTitle = main->Title();
+    Refresh();
+    ASSERT_EQ(RegisteredCount(), 1);
+    DLLList* saved = Registered(1);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Title(), oldTitle);
+    EXPECT_EQ(saved->Caption(), QStringLiteral("05-31-1994 15:10:22"));
+    EXPECT_EQ(saved->Description(), QStringLiteral("before the update"));
+    EXPECT_EQ(saved->Filter(), QStringLiteral("DLLFONDRVVBXOTHER"));
+    EXPECT_EQ(saved->BaseRows(), main->BaseRows());
+    EXPECT_EQ(main->Title(), QStringLiteral("05-31-1994 15:11:22 -- 12 modules"));
+    EXPECT_TRUE(main->Description().isEmpty());
+    EXPECT_EQ(main->Filter(), QStringLiteral("DLLFONDRVVBXOTHER"));
+    EXPECT_EQ(OpenListCount(), 2);
+    EXPECT_TRUE(main->mnuCompare->isEnabled());
+    EXPECT_TRUE(dialogs->messages().empty());
+}
+
+TEST_F(FrameTest, RefreshWithNineListsAsksBeforeDroppingTheOldest) {
+    for (int i = 0; i < 9; ++i) Refresh();
+    ASSERT_EQ(RegisteredCount(), 9);
+    std::vector<ModuleList*> before;
+    for (int n = 1; n <= 9; ++n) before.push_back(RegisteredList(n));
+    const QString oldest = RegisteredList(9)->Title();
+    const QString current = main->Title();
+
+    dialogs->answer(IDNO);
+    Refresh();
+    ASSERT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_EQ(dialogs->messages()[0].text,
+              QStringLiteral("10 lists exist. Refreshing the list will cause the list '") + oldest +
+                  QStringLiteral("' to be deleted. Proceed?"));
+    EXPECT_EQ(dialogs->messages()[0].flags, MB_YESNO | MB_ICONQUESTION);
+    for (int n = 1; n <= 9; ++n) EXPECT_EQ(RegisteredList(n), before[n - 1]) << n;
+    EXPECT_EQ(main->Title(), current);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 10);
+
+    dialogs->answer(IDYES);
+    Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->messages().size(), 2u);  // the oldest went without its own question
+    EXPECT_EQ(OpenListCount(), 10);
+    EXPECT_EQ(RegisteredList(1)->Title(), current);
+    EXPECT_EQ(RegisteredList(9), before[7]);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 10);
+}
+
+TEST_F(FrameTest, ASecondActionCodeWhileOneRunsIsIgnored) {
+    int nested = 0;
+    source.onFirst = [&] {
+        if (RegisteredCount() == 0) return;  // the first build, at load, is not a refresh
+        ++nested;
+        main->SendMsg(QStringLiteral("REFRESH"));
+    };
+    Refresh();
+    source.onFirst = nullptr;
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(RegisteredCount(), 1);
+    EXPECT_EQ(main->Msg(), QString());
+    // The channel works again afterwards.
+    Refresh();
+    EXPECT_EQ(RegisteredCount(), 2);
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,6 +1,9 @@
 #include "SortedList.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
 
 namespace kv {
 
@@ -13,6 +16,24 @@ inline char32_t OrderUnit(char16_t u) {
     if (u >= 0xD800 && u <= 0xDFFF) return u + 0x2000;
     if (u >= 0xE000) return u - 0x800;
     return u;
+}
+
+// An item's first 12 units in comparison order, four to a word, zero past its end; with its
+// place in the list. Comparing these small records first keeps a sort of many long rows in the
+// cache; only items with equal beginnings are compared in full.
+struct SortKey {
+    std::array<uint64_t, 3> prefix;
+    qsizetype index;
+};
+
+SortKey MakeKey(const QString& text, qsizetype index) {
+    SortKey key{{}, index};
+    const qsizetype n = std::min<qsizetype>(text.size(), 12);
+    for (qsizetype i = 0; i < n; ++i) {
+        const uint64_t unit = OrderUnit(text[i].unicode());
+        key.prefix[static_cast<size_t>(i / 4)] |= unit << (16 * (3 - i % 4));
+    }
+    return key;
 }
 
 }  // namespace
@@ -53,9 +74,18 @@ const QStringList& SortedList::Items() const {
 }
 
 void SortedList::Sort() const {
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<size_t>(items_.size()));
+    for (qsizetype i = 0; i < items_.size(); ++i) keys.push_back(MakeKey(items_[i], i));
     // Stable: the sorted front keeps its order and equal newcomers stay behind it.
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const QString& x, const QString& y) { return CompareNoCase(x, y) < 0; });
+    std::stable_sort(keys.begin(), keys.end(), [this](const SortKey& x, const SortKey& y) {
+        if (x.prefix != y.prefix) return x.prefix < y.prefix;
+        return CompareNoCase(items_[x.index], items_[y.index]) < 0;
+    });
+    QStringList sorted;
+    sorted.reserve(items_.size());
+    for (const SortKey& key : keys) sorted.append(items_[key.index]);
+    items_ = std::move(sorted);
     sortedCount_ = items_.size();
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <Qt>
+#include <algorithm>
+#include <random>
 
 #include "GridModel.h"
 #include "ListGrid.h"
@@ -247,6 +249,40 @@ TEST(SortedListTest, OrderIgnoresCaseAndKeepsEqualItemsInInsertionOrder) {
     EXPECT_EQ(sorted.List(8), QStringLiteral("zoo"));
     sorted.Clear();
     EXPECT_EQ(sorted.ListCount(), 0);
+}
+
+TEST(SortedListTest, ManyItemsSortAsThePairwiseComparisonDoes) {
+    // Long items with shared beginnings, mixed case, "_", non-ASCII and characters beyond U+FFFF.
+    const QStringList parts = {"lib",
+                               "LIB",
+                               "_",
+                               "Qt6",
+                               "qt6",
+                               "\t",
+                               QString::fromUtf8("\xc3\xa9"),
+                               "core",
+                               "Gui",
+                               ".so.",
+                               "6",
+                               "5",
+                               QString::fromUtf8("\xf0\x9f\x98\x80"),
+                               QString::fromUtf8("\xef\xbf\xbd")};
+    std::mt19937 random(11);
+    QStringList items;
+    for (int i = 0; i < 3000; ++i) {
+        QString item;
+        const int count = 1 + static_cast<int>(random() % 9);
+        for (int k = 0; k < count; ++k) item += parts[static_cast<int>(random() % parts.size())];
+        items << item;
+    }
+    SortedList sorted;
+    for (int i = 0; i < 1000; ++i) sorted.AddItem(items[i]);
+    ASSERT_EQ(sorted.ListCount(), 1000);  // read once half-way, then more added
+    for (int i = 1000; i < items.size(); ++i) sorted.AddItem(items[i]);
+    QStringList expected = items;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const QString& a, const QString& b) { return CompareNoCase(a, b) < 0; });
+    EXPECT_EQ(sorted.Items(), expected);
 }
 
 TEST(SortedListTest, ComparisonIsByteOrderAfterFoldingAToZ) {

@@ -1,0 +1,274 @@
+// The list routines at size: FillGrid of 100,000 rows into a grid model, alone and shown by a
+// grid view on Qt's offscreen platform; the sorted list taking 100,000 rows; and a refresh of the
+// current list (ArchiveCurrentList, then BuildCurrentList through libkelvaned.so with file
+// versions) against a bare walk with rows through the same library, measured in the same run,
+// on the machine as it is and with 1,000 extra processes.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "BuildList.h"
+#include "GridModel.h"
+#include "GridView.h"
+#include "KvBinding.h"
+#include "ListGrid.h"
+#include "ListRegistry.h"
+#include "ModuleList.h"
+#include "ModuleSource.h"
+#include "SortedList.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kExtraProcesses = 1000;
+constexpr int kDistinctLibraries = 200;
+constexpr int kLibrariesPerProcess = 5;
+
+using Clock = std::chrono::steady_clock;
+std::map<std::string, double> gSeconds;  // mean seconds of one run, by benchmark name
+
+// 100,000 rows as a build makes them, of every type, in name order.
+const QStringList& HundredThousandRows() {
+    static const QStringList rows = [] {
+        static const char* const kEndings[] = {".DLL", ".EXE", ".so.6", ".FON", ".ko.xz", ""};
+        QStringList made;
+        made.reserve(kRows);
+        for (int i = 0; i < kRows; ++i) {
+            made << QStringLiteral(
+                        "mod%1%2\t/usr/lib/x86_64-linux-gnu/\t 0003\t0123456\t"
+                        "05/31/1994\t03:10p\t1.2.3.4")
+                        .arg(i, 6, 10, QLatin1Char('0'))
+                        .arg(QLatin1String(kEndings[i % 6]));
+        }
+        return made;
+    }();
+    return rows;
+}
+
+void BM_FillGrid100k(benchmark::State& state) {
+    const QStringList& rows = HundredThousandRows();
+    kv::GridModel grid(2, kv::kListColumns);
+    const QString filter = state.range(0) != 0 ? QStringLiteral("DLL") : kv::kAllTypes;
+    for (auto _ : state) benchmark::DoNotOptimize(kv::FillGrid(grid, rows, filter));
+    state.counters["rows"] = grid.Rows() - 1;
+}
+BENCHMARK(BM_FillGrid100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same into a grid that a view shows: the view is hidden while the rows go in, shown once.
+void BM_FillGrid100kShown(benchmark::State& state) {
+    const QStringList& rows = HundredThousandRows();
+    kv::GridModel grid(2, kv::kListColumns);
+    kv::GridView view;
+    view.resize(800, 600);
+    view.setGrid(&grid);
+    view.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kv::FillGrid(grid, rows, kv::kAllTypes));
+        QApplication::processEvents();  // the one repaint
+    }
+    state.counters["rows"] = grid.Rows() - 1;
+}
+BENCHMARK(BM_FillGrid100kShown)->Unit(benchmark::kMillisecond);
+
+void BM_SortedList100k(benchmark::State& state) {
+    QStringList shuffled = HundredThousandRows();
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    for (auto _ : state) {
+        kv::SortedList sorted;
+        for (const QString& row : shuffled) sorted.AddItem(row);
+        benchmark::DoNotOptimize(sorted.Items().size());
+    }
+}
+BENCHMARK(BM_SortedList100k)->Unit(benchmark::kMillisecond);
+
+pid_t Spawn(std::vector<std::string> args, int out) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(devNull);
+    return pid;
+}
+
+// The extra processes, each mapping five of 200 distinct libraries, stopped by their ids.
+class ExtraProcesses {
+public:
+    void Start() {
+        if (!pids_.empty()) return;
+        char pattern[] = "/tmp/kvbench-lists-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        std::vector<std::string> libraries;
+        for (int i = 0; i < kDistinctLibraries; ++i) {
+            libraries.push_back(dir_ + "/libkvlists" + std::to_string(i) + ".so");
+            std::filesystem::copy_file(WALK_PROBE, libraries.back());
+        }
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) return;
+        std::mt19937 random(7);
+        for (int p = 0; p < kExtraProcesses; ++p) {
+            std::vector<std::string> args{WALK_MAPPER, "--sleep"};
+            for (int k = 0; k < kLibrariesPerProcess; ++k)
+                args.push_back(libraries[random() % kDistinctLibraries]);
+            const pid_t pid = Spawn(args, ready[1]);
+            if (pid > 0) pids_.push_back(pid);
+        }
+        close(ready[1]);
+        char word[6];
+        size_t seen = 0;
+        while (seen < pids_.size() && read(ready[0], word, sizeof word) == sizeof word) ++seen;
+        close(ready[0]);
+        std::fprintf(stderr, "%zu extra processes ready\n", seen);
+    }
+    void Stop() {
+        for (pid_t pid : pids_) kill(pid, SIGTERM);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+        pids_.clear();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+        dir_.clear();
+    }
+    ~ExtraProcesses() { Stop(); }
+
+private:
+    std::vector<pid_t> pids_;
+    std::string dir_;
+};
+ExtraProcesses gExtra;
+
+kv::KvBinding& Library() {
+    static kv::KvBinding binding(KELVANE_BIN_DIR);
+    return binding;
+}
+
+// A list window without a window.
+class BenchList : public kv::ModuleList {
+public:
+    QString Tag() const override { return tag_; }
+    void SetTag(const QString& kind) override { tag_ = kind; }
+    QString Caption() const override { return caption_; }
+    void SetCaption(const QString& caption) override { caption_ = caption; }
+    QString Title() const override { return title_; }
+    void SetTitle(const QString& title) override { title_ = title; }
+    QString Description() const override { return description_; }
+    void SetDescription(const QString& text) override { description_ = text; }
+    QString Filter() const override { return filter_; }
+    void SetFilter(const QString& filter) override { filter_ = filter; }
+    QString CountText() const override { return count_; }
+    void SetCountText(const QString& text) override { count_ = text; }
+    QStringList& BaseRows() override { return base_; }
+    kv::GridModel& Grid() override { return grid_; }
+    int MWidthTwips() const override { return 120; }
+    void SendMsg(const QString& code) override { msg_ = code; }
+    QString Msg() const override { return msg_; }
+    void CloseWindow() override {
+        kv::UnregisterList(this);
+        closed = true;
+    }
+    bool closed = false;
+
+private:
+    QString tag_, caption_, title_, description_, filter_ = kv::kAllTypes, count_, msg_;
+    QStringList base_;
+    kv::GridModel grid_{2, kv::kListColumns};
+};
+
+std::string Key(const char* what, const benchmark::State& state) {
+    return std::string(what) + (state.range(0) != 0 ? "+1000" : "");
+}
+
+// What the list build asks of the library, without versions, sorting or a grid.
+void BM_BareWalkWithRows(benchmark::State& state) {
+    if (state.range(0) != 0) gExtra.Start();
+    kv::KvBinding& kv = Library();
+    std::vector<char> path(KV_PATH_BUFFER_SIZE), row(KV_ROW_BUFFER_SIZE);
+    int64_t modules = 0;
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        for (int more = kv.kvModuleFirst(); more; more = kv.kvModuleNext()) {
+            benchmark::DoNotOptimize(kv.kvModulePath(path.data()));
+            benchmark::DoNotOptimize(kv.kvGridRow(row.data()));
+            ++modules;
+        }
+    }
+    gSeconds[Key("walk", state)] = std::chrono::duration<double>(Clock::now() - start).count() /
+                                   static_cast<double>(state.iterations());
+    state.counters["modules"] =
+        static_cast<double>(modules) / static_cast<double>(state.iterations());
+}
+
+// A refresh: the current list archived into a new saved list, then rebuilt from the system.
+void BM_Refresh(benchmark::State& state) {
+    if (state.range(0) != 0) gExtra.Start();
+    kv::ResetListRegistry();
+    std::list<std::unique_ptr<BenchList>> windows;
+    kv::SetListWindowFactory([&windows] {
+        windows.push_back(std::make_unique<BenchList>());
+        return windows.back().get();
+    });
+    BenchList main;
+    kv::SetupListGrid(main.Grid(), main, kv::kKindMain);
+    kv::SetMainList(&main);
+    kv::KvModuleSource source(Library());
+    kv::BuildCurrentList(main, source);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        kv::ArchiveCurrentList(main);
+        kv::BuildCurrentList(main, source);
+        windows.remove_if([](const std::unique_ptr<BenchList>& w) { return w->closed; });
+    }
+    gSeconds[Key("refresh", state)] = std::chrono::duration<double>(Clock::now() - start).count() /
+                                      static_cast<double>(state.iterations());
+    state.counters["modules"] = static_cast<double>(main.BaseRows().size());
+    kv::ResetListRegistry();
+}
+
+BENCHMARK(BM_BareWalkWithRows)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareWalkWithRows)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Refresh)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void PrintRatio(const std::string& suffix) {
+    const double walk = gSeconds["walk" + suffix], refresh = gSeconds["refresh" + suffix];
+    if (walk <= 0 || refresh <= 0) return;
+    std::printf("refresh%s %.2f ms, bare walk with rows %.2f ms: %.2f x (target at most 1.5 x)\n",
+                suffix.c_str(), refresh * 1e3, walk * 1e3, refresh / walk);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    gExtra.Stop();
+    PrintRatio("");
+    PrintRatio("+1000");
+    return 0;
+}

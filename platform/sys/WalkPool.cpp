@@ -22,12 +22,18 @@ struct PoolOwner {
 } gOwner;
 
 // Opening and closing files from many threads of one process contends for its one table of open
-// files. A pool thread takes a table of its own, emptied at once: the copies of the process's
-// files must not keep pipes or sockets open behind the program's back.
+// files. A pool thread takes a table of its own and at once closes its copies of the process's
+// files, which must not keep pipes or sockets open behind the program's back; only the error
+// output stays, for reports of a crash.
 void TakePrivateFileTable() {
     if (unshare(CLONE_FILES) != 0) return;
-    if (close_range(0, ~0u, 0) != 0) {
-        for (int fd = 0, end = static_cast<int>(sysconf(_SC_OPEN_MAX)); fd < end; ++fd) close(fd);
+    close(STDIN_FILENO);
+    close(STDOUT_FILENO);
+    if (close_range(STDERR_FILENO + 1, ~0u, 0) != 0) {
+        for (int fd = STDERR_FILENO + 1, end = static_cast<int>(sysconf(_SC_OPEN_MAX)); fd < end;
+             ++fd) {
+            close(fd);
+        }
     }
 }
 

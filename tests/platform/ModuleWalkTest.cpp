@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -189,6 +191,40 @@ TEST_F(WalkTest, RealSystemCountsTheProcessesThatMapALibrary) {
         EXPECT_EQ(data.wrTime, time);
     }
     EXPECT_EQ(FindModule(kv::SnapshotModules(), library), nullptr);
+}
+
+// The walk's threads have their own tables of open files: they must not hold a pipe open that
+// the program closes, or the other end never sees its end.
+TEST_F(WalkTest, WalkThreadsHoldNoCopiesOfTheProgramsFiles) {
+    kv::WalkSettings s;
+    s.threads = 2;
+    kv::SetWalkSettings(s);
+    kv::SnapshotModules();
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    s.threads = 6;  // starts more threads while the pipe is open
+    kv::SetWalkSettings(s);
+    EXPECT_FALSE(kv::SnapshotModules().empty());
+    close(ends[1]);
+    pollfd p{ends[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+    close(ends[0]);
+}
+
+// A child of fork has none of the walk's threads and walks with threads of its own.
+TEST_F(WalkTest, ForkedChildWalks) {
+    kv::SnapshotModules();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);
+        std::vector<ModuleInfo> modules = kv::SnapshotModules();
+        _exit(FindModule(modules, "/proc/self/exe") == nullptr && !modules.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(WalkTest, ProcmapQueryAndTextGiveTheSameList) {

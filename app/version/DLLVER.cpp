@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <algorithm>
 
@@ -290,10 +291,12 @@ bool DLLVER::event(QEvent* event) {
 bool ShowVersionWindow(const QString& path, QWidget* parent) {
     SetMousePointer(vbHourglass);
     PendingPath = path;
-    DLLVER window(parent ? parent : FrameWindow());
-    window.Form_Load();
+    // On the heap and watched: if the parent goes while the window is open, it takes the window.
+    QPointer<DLLVER> window = new DLLVER(parent ? parent : FrameWindow());
+    window->Form_Load();
     const bool shown = LoadSucceeded;
-    if (shown) window.exec();
+    if (shown) window->exec();
+    delete window.data();
     SetMousePointer(vbDefault);
     return shown;
 }

@@ -66,7 +66,9 @@ void GridView::setGrid(GridModel* grid) {
     connect(grid, &QAbstractItemModel::rowsRemoved, this, &GridView::showAll);
     showAll();
     setEnabled(grid->Enabled());
-    setVisible(grid->Visible());
+    // A child follows the model's flag at once; a view that is a window of its own is not shown
+    // just by getting its model.
+    if (!isWindow() || !grid->Visible()) setVisible(grid->Visible());
 }
 
 int GridView::VisibleDataRows() const {

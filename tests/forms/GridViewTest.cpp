@@ -69,11 +69,14 @@ TEST_F(GridViewTest, ModelSelectionAndTopRowShowInTheView) {
     EXPECT_EQ(view.selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(FirstShownRow(), 37);
 
-    // A rebuild with far more rows keeps the selection and top row the program sets.
+    // A rebuild while hidden, with far more rows, shows the selection and top row the program
+    // set once the grid is visible again.
+    grid.SetVisible(false);
     grid.SetRows(1);
     Fill(100000);
     grid.SetSelection(99990, 99990, 0, 2);
     grid.SetTopRow(99980);
+    grid.SetVisible(true);
     QApplication::processEvents();
     EXPECT_TRUE(view.selectionModel()->isRowSelected(99989, {}));
     EXPECT_EQ(FirstShownRow(), 99980);

@@ -101,7 +101,7 @@ int FindListByStamp(const QString& title) {
 }
 
 void RegisterList(ModuleList* window) {
-    if (window == nullptr || PositionOf(window) != 0) return;
+    if (window == nullptr || window->Tag() == kKindCompare || PositionOf(window) != 0) return;
     Registry& r = State();
     const QString stamp = TimeStamp(window->Title());
     int place = 1;
@@ -122,8 +122,9 @@ void UnregisterList(ModuleList* window) {
 
 ModuleList* ArchiveCurrentList(ModuleList& main) {
     Registry& r = State();
+    if (!r.factory) return nullptr;
     DropLastPosition();
-    ModuleList* archive = r.factory ? r.factory() : nullptr;
+    ModuleList* archive = r.factory();
     if (archive == nullptr) return nullptr;
     archive->SetTag(kKindList);
     archive->SetCaption(TimeStamp(main.Title()));

@@ -32,12 +32,14 @@ void ResetListRegistry();
 int FindListByStamp(const QString& title);
 
 // Puts a restored saved list at its place in time order. With nine registered, position 9 is
-// closed without a question first; a list older than all nine takes position 9.
+// closed without a question first; a list older than all nine takes position 9. A comparison,
+// or a window already registered, is left alone.
 void RegisterList(ModuleList* window);
 // Removes a list whose window closes; nothing when it is not registered.
 void UnregisterList(ModuleList* window);
 // Turns the current list's contents into a new saved list at position 1 (closing position 9
-// first when the registry is full). Returns the new window, nullptr when none could be made.
+// first when the registry is full). Returns the new window; nullptr, with the registry as it
+// was, when no factory is installed.
 ModuleList* ArchiveCurrentList(ModuleList& main);
 
 }  // namespace kv

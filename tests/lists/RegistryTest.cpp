@@ -106,10 +106,22 @@ TEST_F(RegistryTest, ClosingPositionThreeOfFiveClosesTheGap) {
     EXPECT_EQ(OpenListCount(), 5);
 }
 
-TEST_F(RegistryTest, RegisteringTheSameWindowTwiceKeepsOnePlace) {
+TEST_F(RegistryTest, OnlySavedListsAreRegisteredAndOnlyOnce) {
     TestList* list = Restore(3);
     RegisterList(list);
+    TestList comparison(QStringLiteral("Compare 05-01-1994 12:00:00(1) -> 05-02-1994 12:00:00(2)"));
+    comparison.SetTag(kKindCompare);
+    RegisterList(&comparison);
     EXPECT_EQ(RegisteredCount(), 1);
+    EXPECT_EQ(OpenListCount(), 2);
+}
+
+TEST_F(RegistryTest, ArchiveWithoutAWindowFactoryDropsNothing) {
+    for (int day = 10; day <= 18; ++day) Restore(day);
+    SetListWindowFactory({});
+    EXPECT_EQ(ArchiveCurrentList(main_), nullptr);
+    EXPECT_EQ(RegisteredCount(), 9);
+    EXPECT_FALSE(static_cast<TestList*>(RegisteredList(9))->closed);
 }
 
 TEST_F(RegistryTest, ArchiveCopiesTheCurrentListToPositionOne) {

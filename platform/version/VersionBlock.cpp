@@ -118,15 +118,18 @@ void StoreU16(std::string* out, size_t at, size_t value) {
 }
 
 // Converts the PE node at start (inside [0, limit)) and appends it to out; false when the node
-// is unusable (too short, too long for its parent, key unterminated, nesting too deep).
-bool ConvertNode(const uint8_t* data, size_t start, size_t limit, int depth, std::string* out) {
+// is unusable (too short, too long for its parent, key unterminated, nesting too deep). The
+// fixed information and the Var values are binary whatever their wType claims (some linkers
+// mark them as text).
+bool ConvertNode(const uint8_t* data, size_t start, size_t limit, int depth, bool binary,
+                 std::string* out) {
     if (depth > kMaxDepth || start + 6 > limit) return false;
     size_t length = LoadU16(data + start);
     if (depth == 0) length = std::min(length, limit - start);  // the root is cut to what is held
     if (length < 6 || length > limit - start) return false;
     size_t end = start + length;
     size_t declared = LoadU16(data + start + 2);
-    bool text = LoadU16(data + start + 4) == 1;
+    bool text = !binary && LoadU16(data + start + 4) == 1;
 
     size_t keyUnits = (end - (start + 6)) / 2, used = 0;
     std::string key = Utf16ToUtf8(data + start + 6, keyUnits, &used);
@@ -160,7 +163,9 @@ bool ConvertNode(const uint8_t* data, size_t start, size_t limit, int depth, std
         if (childLength < 6 || childLength > end - childAt) break;
         PadTo4(out);
         size_t before = out->size();
-        if (ConvertNode(data, childAt, end, depth + 1, out) && out->size() - nodeStart <= 0xFFFF) {
+        bool binaryChild = depth == 1 && EqualNoCase(key, "VarFileInfo");
+        if (ConvertNode(data, childAt, end, depth + 1, binaryChild, out) &&
+            out->size() - nodeStart <= 0xFFFF) {
             nodeEnd = out->size();
         } else {
             out->resize(before);  // an unusable child, or one that no longer fits: leave it out
@@ -207,7 +212,7 @@ bool FindValue(const uint8_t* block, size_t size, std::string_view subBlock, siz
 
 std::string ConvertPeBlock(const uint8_t* data, size_t size) {
     std::string out;
-    if (!ConvertNode(data, 0, std::min<size_t>(size, 0xFFFF), 0, &out)) return std::string();
+    if (!ConvertNode(data, 0, std::min<size_t>(size, 0xFFFF), 0, true, &out)) return {};
     return out;
 }
 

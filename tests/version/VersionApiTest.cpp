@@ -267,6 +267,9 @@ TEST(VersionApi, HostileBlocksStayInsideTheirBounds) {
     rootFull.length = 0xFFFF;
     Node noFixed = values;
     noFixed.value.clear();
+    Node textTypes = values;  // wType 1 on the root and on Translation, as some linkers write
+    textTypes.type = 1;
+    textTypes.children[1].children[0].type = 1;
     const std::string path = "\\StringFileInfo\\040904E4\\";
 
     struct Case {
@@ -285,6 +288,7 @@ TEST(VersionApi, HostileBlocksStayInsideTheirBounds) {
         {"root length 0", rootZero, "<none>", "<none>"},
         {"root length 0xFFFF", rootFull, "1.0", "c"},
         {"no fixed information", noFixed, "1.0", "c"},
+        {"binary values marked as text", textTypes, "1.0", "c"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +302,13 @@ TEST(VersionApi, HostileBlocksStayInsideTheirBounds) {
             }
             EXPECT_EQ(TextAt(block, path + "FileVersion"), c.fileVersion) << (pe ? "PE" : "16-bit");
             EXPECT_EQ(TextAt(block, path + "Comments"), c.comments) << (pe ? "PE" : "16-bit");
+            if (c.fileVersion != std::string("<none>")) {
+                if (c.root.value.size() == 52) {
+                    EXPECT_EQ(FixedWord(block, 3), 2u);
+                }
+                EXPECT_EQ(Query(block, "\\VarFileInfo\\Translation"),
+                          std::string("\x09\x04\xE4\x04", 4));
+            }
         }
     }
     EXPECT_EQ(Query(Build16(noFixed), "\\"), "<none>");

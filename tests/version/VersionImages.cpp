@@ -38,7 +38,7 @@ void Emit(const Node& node, bool pe, std::string* out) {
     size_t start = out->size();
     Add16(out, 0);
     Add16(out, 0);
-    if (pe) Add16(out, node.text ? 1 : 0);
+    if (pe) Add16(out, node.type >= 0 ? node.type : node.text ? 1 : 0);
     out->append(pe ? Wide(node.key) : node.key);
     out->append(pe ? 2 : 1, '\0');
     Pad4(out);

@@ -15,6 +15,7 @@ struct Node {
     std::vector<Node> children;
     int length = -1;       // when set, written instead of the real total length
     int valueLength = -1;  // when set, written instead of the real value length
+    int type = -1;         // PE only: when set, written instead of wType
 };
 
 Node Text(const std::string& key, const std::string& value);

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -227,6 +228,28 @@ TEST_F(WalkTest, ForkedChildWalks) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// Maps a file into this process for as long as it lives.
+class FileMapping {
+public:
+    FileMapping(const std::string& path, int protection) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        address_ = mmap(nullptr, 4096, protection, MAP_PRIVATE, fd, 0);
+        close(fd);
+    }
+    ~FileMapping() {
+        if (address_ != MAP_FAILED) munmap(address_, 4096);
+    }
+    FileMapping(const FileMapping&) = delete;
+    FileMapping& operator=(const FileMapping&) = delete;
+    bool mapped() const { return address_ != MAP_FAILED; }
+
+private:
+    void* address_ = MAP_FAILED;
+};
+
+// Both ways of reading a process on a set of processes that does not change while the test runs:
+// a root that links this process and two children from /proc.
 TEST_F(WalkTest, ProcmapQueryAndTextGiveTheSameList) {
     int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -239,10 +262,24 @@ TEST_F(WalkTest, ProcmapQueryAndTextGiveTheSameList) {
     TempDir dir;
     std::string library = dir.File("libkv probe\nnewline.so");  // names the two ways spell alike
     kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), library);
+    kv::test::WriteFile(dir.File("Face.TTF"), std::string(4096, 'f'));
+    kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), dir.File("libgone.so"));
+    FileMapping font(dir.File("Face.TTF"), PROT_READ);
+    FileMapping gone(dir.File("libgone.so"), PROT_READ | PROT_EXEC);
+    ASSERT_TRUE(font.mapped() && gone.mapped());
+    unlink(dir.File("libgone.so").c_str());
     kv::test::MapperProcess a({library}), b({library});
     ASSERT_TRUE(a.ready() && b.ready());
-    auto walk = [](bool query) {
+    std::string root = dir.File("proc");
+    mkdir(root.c_str(), 0755);
+    for (pid_t pid : {getpid(), a.pid(), b.pid()}) {
+        std::string id = std::to_string(pid);
+        ASSERT_EQ(symlink(("/proc/" + id).c_str(), (root + "/" + id).c_str()), 0);
+    }
+    auto walk = [&](bool query) {
         kv::WalkSettings s;
+        s.procRoot = root;
+        s.selfPid = getpid();
         s.useProcmapQuery = query;
         kv::SetWalkSettings(s);
         std::vector<std::tuple<std::string, dev_t, ino_t, uint32_t, uint16_t>> out;
@@ -251,21 +288,15 @@ TEST_F(WalkTest, ProcmapQueryAndTextGiveTheSameList) {
         }
         return out;
     };
-    // Processes of the system may start or end between two walks: a few tries.
-    bool same = false;
-    for (int attempt = 0; attempt < 5 && !same; ++attempt) {
-        auto byQuery = walk(true);
-        auto byText = walk(false);
-        same = byQuery == byText;
-        if (attempt == 0) {
-            auto probe = std::find_if(byText.begin(), byText.end(), [](auto& t) {
-                return std::get<0>(t).find("libkv probe\\012newline.so") != std::string::npos;
-            });
-            ASSERT_NE(probe, byText.end());
-            EXPECT_EQ(std::get<3>(*probe), 2u);
-        }
-    }
-    EXPECT_TRUE(same);
+    auto byQuery = walk(true);
+    auto byText = walk(false);
+    EXPECT_EQ(byQuery, byText);
+    std::map<std::string, uint32_t> usage;
+    for (auto& t : byQuery) usage[std::get<0>(t)] = std::get<3>(t);
+    EXPECT_EQ(usage[dir.File("libkv probe\\012newline.so")], 2u);
+    EXPECT_EQ(usage[dir.File("Face.TTF")], 1u);
+    EXPECT_EQ(usage[dir.File("libgone.so (deleted)")], 1u);
+    EXPECT_GT(usage[kv::test::BinFile("walk_mapper")], 0u);
 }
 
 }  // namespace

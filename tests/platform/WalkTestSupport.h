@@ -37,6 +37,7 @@ public:
     MapperProcess(const MapperProcess&) = delete;
     MapperProcess& operator=(const MapperProcess&) = delete;
     bool ready() const { return ready_; }
+    pid_t pid() const { return pid_; }
     void Stop();
 
 private:

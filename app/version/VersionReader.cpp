@@ -278,6 +278,7 @@ std::string WordHex(const uint8_t bytes[2]) {
 }
 
 bool OpenVersionBuffer(uint32_t size) {
+    CloseVersionBuffer();  // a second open without a close would lose the first block
     listSize = size;
     listHandle = GlobalAlloc(GMEM_MOVEABLE, size);
     listAddress = listHandle != 0 ? GlobalLock(listHandle) : nullptr;

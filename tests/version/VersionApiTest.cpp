@@ -258,7 +258,7 @@ TEST(VersionApi, HostileBlocksStayInsideTheirBounds) {
     Node zeroChild = Text("FileVersion", "1.0");
     zeroChild.length = 0;
     Node longChild = Text("FileVersion", "1.0");
-    longChild.length = 0x4000;
+    longChild.length = 0xFFFF;
     Node longValue = Text("FileVersion", "1.0");
     longValue.valueLength = 0x7000;
     Node rootZero = values;

@@ -1,5 +1,6 @@
 #pragma once
-// The one route of message boxes, the common dialog, the printer set-up and the mouse pointer.
+// The one route of message boxes, the common dialog, the printer set-up, the printer and the
+// mouse pointer.
 // The program runs on the Qt implementation (installed by default); tests install
 // ScriptedDialogs, which answers from a queue and records what was shown.
 #include <QString>
@@ -23,6 +24,9 @@ public:
     virtual int ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) = 0;
     virtual void SetPointer(int pointer) = 0;
     virtual int Pointer() const = 0;
+    // The printer (Printer.h): each returns 0 or kErrPrinter.
+    virtual int PrintLine(const QString& line) = 0;
+    virtual int EndDoc() = 0;
 };
 
 // The installed service.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -11,6 +12,7 @@
 #include "DialogService.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
+#include "Printer.h"
 
 namespace kv {
 namespace {
@@ -90,8 +92,35 @@ public:
 
     int Pointer() const override { return pointer_; }
 
+    int PrintLine(const QString& line) override {
+        QPrinter& printer = ProgramPrinter();
+        if (!painter_.isActive()) {
+            if (!painter_.begin(&printer)) return kErrPrinter;
+            QFont font(QStringLiteral("Monospace"));
+            font.setStyleHint(QFont::TypeWriter);
+            font.setPointSizeF(9);
+            painter_.setFont(font);
+            y_ = 0;
+        }
+        const QFontMetrics metrics = painter_.fontMetrics();
+        if (y_ > 0 && y_ + metrics.lineSpacing() > printer.height()) {
+            if (!printer.newPage()) return kErrPrinter;
+            y_ = 0;
+        }
+        painter_.drawText(0, y_ + metrics.ascent(), line);
+        y_ += metrics.lineSpacing();
+        return 0;
+    }
+
+    int EndDoc() override {
+        if (!painter_.isActive()) return 0;
+        return painter_.end() ? 0 : kErrPrinter;
+    }
+
 private:
     int pointer_ = vbDefault;
+    QPainter painter_;
+    int y_ = 0;  // top of the next line on the page, in printer pixels
 };
 
 QtDialogs& QtService() {
@@ -129,6 +158,12 @@ int MsgBox(const QString& text, int flags) {
 
 void SetMousePointer(int pointer) {
     Dialogs().SetPointer(pointer);
+}
+int PrinterPrint(const QString& line) {
+    return Dialogs().PrintLine(line);
+}
+int PrinterEndDoc() {
+    return Dialogs().EndDoc();
 }
 int MousePointer() {
     return Dialogs().Pointer();

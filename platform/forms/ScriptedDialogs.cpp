@@ -4,6 +4,7 @@
 
 #include "CommonDialog.h"
 #include "MessageBox.h"
+#include "Printer.h"
 
 namespace kv {
 
@@ -85,6 +86,28 @@ int ScriptedDialogs::ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) {
     if (a.kind == Kind::Cancel) return cdlCancel;
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(a.path);
+    return 0;
+}
+
+ScriptedDialogs& ScriptedDialogs::failPrinting(int okLines) {
+    linesBeforeFailure_ = okLines;
+    return *this;
+}
+
+int ScriptedDialogs::PrintLine(const QString& line) {
+    if (linesBeforeFailure_ == 0) return kErrPrinter;
+    if (linesBeforeFailure_ > 0) --linesBeforeFailure_;
+    docOpen_ = true;
+    printed_ << line;
+    document_ << line;
+    return 0;
+}
+
+int ScriptedDialogs::EndDoc() {
+    if (!docOpen_) return 0;
+    documents_.push_back(document_);
+    document_.clear();
+    docOpen_ = false;
     return 0;
 }
 

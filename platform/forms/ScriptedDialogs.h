@@ -43,6 +43,12 @@ public:
     QStringList messageTexts() const;
     const std::vector<FileDialog>& fileDialogs() const { return fileDialogs_; }
     const std::vector<int>& pointerChanges() const { return pointers_; }
+    // Every line printed, and the documents ended so far (each the lines it held).
+    const QStringList& printedLines() const { return printed_; }
+    const std::vector<QStringList>& documents() const { return documents_; }
+    // From the next line on, printing fails with kErrPrinter after okLines more lines succeed
+    // (0: at once), as with no printer or a printer that stops.
+    ScriptedDialogs& failPrinting(int okLines = 0);
     // One line per dialog that found no fitting answer, e.g. "message: No item is selected".
     const QStringList& unexpected() const { return unexpected_; }
     int pendingAnswers() const { return static_cast<int>(answers_.size()); }
@@ -52,6 +58,8 @@ public:
     int ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) override;
     void SetPointer(int pointer) override;
     int Pointer() const override { return pointer_; }
+    int PrintLine(const QString& line) override;
+    int EndDoc() override;
 
 private:
     enum class Kind { Message, Path, Pdf, Cancel };
@@ -69,6 +77,10 @@ private:
     std::vector<int> pointers_;
     QStringList unexpected_;
     int pointer_ = 0;
+    QStringList printed_, document_;
+    std::vector<QStringList> documents_;
+    bool docOpen_ = false;
+    int linesBeforeFailure_ = -1;  // -1: printing never fails
 };
 
 }  // namespace kv

@@ -18,6 +18,7 @@
 #include "MessageBox.h"
 #include "ModalDriver.h"
 #include "MousePointer.h"
+#include "Printer.h"
 #include "ScriptedDialogs.h"
 
 namespace kv {
@@ -84,9 +85,7 @@ TEST(MsgBox, RealBoxShowsTitleIconButtonsAndTextLiterally) {
 }
 
 TEST(MsgBox, EscapeOnYesNoAnswersNo) {
-    ModalDriver driver([](QWidget* w) {
-        QTest::keyClick(w, Qt::Key_Escape);
-    });
+    ModalDriver driver([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_EQ(MsgBox(QStringLiteral("Unload it?"), MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(driver.handled(), 1);
 }
@@ -242,6 +241,40 @@ TEST(CommonDialog, RealPrinterSetUpIsAPrintDialogAndCancelIsReported) {
     });
     EXPECT_EQ(setup.Show(cdlPrinter), cdlCancel);
     EXPECT_TRUE(wasPrintDialog);
+}
+
+TEST(Printer, LinesGoToTheChosenPdfOverPagesAndEndDocSendsThem) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QPrinter& printer = ProgramPrinter();
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    EXPECT_EQ(PrinterEndDoc(), 0);  // no document: nothing sent
+    EXPECT_FALSE(QFile::exists(pdf));
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(PrinterPrint(QStringLiteral("line %1").arg(i)), 0);
+    EXPECT_EQ(PrinterEndDoc(), 0);
+    printer.setOutputFileName(QString());
+
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    const qsizetype pages = bytes.count("/Type /Page\n") + bytes.count("/Type /Page\r");
+    EXPECT_GE(pages, 2);  // 200 lines do not fit one page
+}
+
+TEST(ScriptedDialogs, PrintedLinesAndDocumentsAreRecordedAndFailuresScripted) {
+    ScriptedDialogs dialogs;
+    dialogs.failPrinting(2);
+    EXPECT_EQ(PrinterPrint(QStringLiteral("Kelvane")), 0);
+    EXPECT_EQ(PrinterPrint(QStringLiteral("row 1")), 0);
+    EXPECT_EQ(PrinterPrint(QStringLiteral("row 2")), kErrPrinter);
+    EXPECT_EQ(PrinterEndDoc(), 0);
+    EXPECT_EQ(PrinterEndDoc(), 0);  // no second document
+    EXPECT_EQ(dialogs.printedLines(),
+              (QStringList{QStringLiteral("Kelvane"), QStringLiteral("row 1")}));
+    ASSERT_EQ(dialogs.documents().size(), 1u);
+    EXPECT_EQ(dialogs.documents()[0], dialogs.printedLines());
 }
 
 TEST(MousePointer, HourglassIsOneOverrideCursorWhateverTheRepeats) {

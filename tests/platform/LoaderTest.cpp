@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Loader.h"
 #include "ModuleWalk.h"
@@ -96,6 +98,34 @@ TEST_F(LoaderTest, ReferencesAreLookedUpInTheHostProgramsLoader) {
     EXPECT_EQ(kv::OwnReferencesOf(st.st_dev, st.st_ino).loads, 0);
 }
 
+// The copy of the walk inside libkelvaned.so counts the loads that this program's loader holds.
+TEST_F(LoaderTest, TheSharedLibrarysWalkCountsTheProgramsLoads) {
+    void* kelvaned = dlopen(kv::test::BinFile("libkelvaned.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(kelvaned, nullptr) << dlerror();
+    auto first = reinterpret_cast<int16_t (*)()>(dlsym(kelvaned, "kvModuleFirst"));
+    auto next = reinterpret_cast<int16_t (*)()>(dlsym(kelvaned, "kvModuleNext"));
+    auto path = reinterpret_cast<int32_t (*)(char*)>(dlsym(kelvaned, "kvModulePath"));
+    auto usage = reinterpret_cast<uint16_t (*)()>(dlsym(kelvaned, "kvModuleUsage"));
+    ASSERT_TRUE(first && next && path && usage);
+    EXPECT_EQ(dlsym(kelvaned, "kelvaneOwnReferences"), nullptr);  // its own copy stays inside
+    uint16_t handle = kv::LoadLibrary(library_.c_str());
+    ASSERT_EQ(kv::LoadLibrary(library_.c_str()), handle);
+    auto usageInLibrary = [&] {
+        std::vector<char> buffer(2 * PATH_MAX + 64);
+        for (int16_t more = first(); more != 0; more = next()) {
+            path(buffer.data());
+            if (library_ == buffer.data()) return static_cast<int>(usage());
+        }
+        return -1;
+    };
+    EXPECT_EQ(usageInLibrary(), 2);
+    EXPECT_TRUE(kv::FreeLibrary(handle));
+    EXPECT_EQ(usageInLibrary(), 1);
+    EXPECT_TRUE(kv::FreeLibrary(handle));
+    EXPECT_EQ(usageInLibrary(), -1);
+    dlclose(kelvaned);
+}
+
 // A 64-byte ELF header of the other word size.
 std::string OtherClassElf() {
     std::string bytes(64, '\0');
@@ -144,9 +174,12 @@ TEST_F(LoaderTest, NamesWithoutAFolderAreFoundAsTheLoaderFindsThem) {
     uint16_t handle = kv::LoadLibrary("libc.so.6");
     ASSERT_GT(handle, 32) << kv::LastLoaderError();
     EXPECT_EQ(kv::GetModuleHandle("libc.so.6"), handle);
+    int before = kv::GetModuleUsage(handle);
     EXPECT_TRUE(kv::FreeLibrary(handle));
     EXPECT_FALSE(kv::FreeLibrary(handle));
-    EXPECT_EQ(kv::GetModuleHandle("libc.so.6"), handle);  // still mapped for its own sake
+    EXPECT_GT(kv::GetModuleUsage(handle), 0);  // still mapped for its own sake
+    EXPECT_LE(kv::GetModuleUsage(handle), before);
+    EXPECT_NE(kv::GetModuleHandle("libc.so.6"), 0);
     EXPECT_EQ(kv::GetModuleHandle("Libc.so.6"), 0);
     EXPECT_FALSE(kv::FreeLibrary(0));
 }

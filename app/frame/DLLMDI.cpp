@@ -73,7 +73,7 @@ DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("DLLMDI"));
     setWindowTitle(QStringLiteral("Kelvane"));
     setWindowIcon(FrameIcon());
-    listIcon_ = ListIcon();
+    listIcon_ = kv::ListIcon();
     imgCompareIcon = kv::CompareIcon();
     imgCompEnabled = ToolbarPicture(4);
     imgCompDisabled = CompareDisabledPicture();

@@ -118,6 +118,12 @@ protected:
         QApplication::processEvents();
     }
 
+    // Runs what is pending, including the deletion of closed windows.
+    static void Flush() {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     // A refresh one minute after the last build.
     void Refresh() {
         now += 60;

@@ -1,0 +1,240 @@
+// The list windows: the kinds and what they show, activation against the frame's toolbar,
+// closing with its questions, the action channel, version information and the cascade.
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "DLLVER.h"
+#include "FrameFixture.h"
+#include "ListGrid.h"
+#include "MessageBox.h"
+#include "ModalDriver.h"
+#include "Pictures.h"
+
+namespace kv::test {
+namespace {
+
+bool SameIcon(const QIcon& a, const QIcon& b) {
+    return a.pixmap(32, 32).toImage() == b.pixmap(32, 32).toImage();
+}
+
+class ListWindowTest : public FrameTest {
+protected:
+    // A comparison window as the compare command makes one.
+    DLLList* MakeComparison(const QStringList& rows) {
+        PendingPath = QStringLiteral("COMPARE");
+        DLLList* window = CreateListWindow();
+        window->BaseRows() = rows;
+        window->SetCountText(FillGrid(window->Grid(), rows, kAllTypes));
+        SelectGridRow(window->Grid(), 1);
+        window->SetCaption(
+            QStringLiteral("Compare 05-31-1994 15:10:22(1) -> 05-31-1994 15:11:22(2)"));
+        window->RestoreWindow();
+        QApplication::processEvents();
+        return window;
+    }
+};
+
+TEST_F(ListWindowTest, ASnapshotIsASavedListUnderItsTimeStamp) {
+    Refresh();
+    DLLList* saved = Registered(1);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Tag(), QStringLiteral("LIST"));
+    EXPECT_EQ(saved->SubWindow()->windowTitle(), QStringLiteral("05-31-1994 15:10:22"));
+    EXPECT_TRUE(SameIcon(saved->SubWindow()->windowIcon(), ListIcon()));
+    EXPECT_FALSE(saved->lblDisplayCnt->isHidden());
+    EXPECT_EQ(saved->CountText(), QStringLiteral("12 rows displayed"));
+    EXPECT_FALSE(saved->IsMinimized());
+    EXPECT_EQ(HelpContext(saved), 15);
+    EXPECT_EQ(saved->mnuPrint->text(), QStringLiteral("&Print List..."));
+    QStringList titles;
+    for (QMenu* menu : saved->Menus()) titles << menu->title();
+    EXPECT_EQ(titles, QStringList({"&File", "Actions", "&Options", "&Window", "&Help"}));
+}
+
+TEST_F(ListWindowTest, AComparisonWindowTakesItsKindFromThePendingPath) {
+    DLLList* compare = MakeComparison({"(1) GDI.EXE\t/win/\t 0001\t0012345\t05/31/1994\t03:10p\t"});
+    EXPECT_EQ(compare->Tag(), QStringLiteral("COMPARE"));
+    EXPECT_TRUE(PendingPath.isEmpty());
+    EXPECT_TRUE(SameIcon(compare->SubWindow()->windowIcon(), CompareIcon()));
+    EXPECT_EQ(compare->mnuPrint->text(), QStringLiteral("Print List"));
+    EXPECT_TRUE(compare->lblDisplayCnt->isHidden());
+    EXPECT_EQ(RegisteredCount(), 0);
+
+    // Active, it hides the type boxes and the library buttons; the current list brings them back.
+    Activate(compare);
+    EXPECT_TRUE(frame->pnlShowModules->isHidden());
+    for (int i = 5; i <= 7; ++i) EXPECT_TRUE(frame->cmdtbb[i]->isHidden()) << i;
+    Activate(main);
+    EXPECT_FALSE(frame->pnlShowModules->isHidden());
+    for (int i = 5; i <= 7; ++i) EXPECT_FALSE(frame->cmdtbb[i]->isHidden()) << i;
+
+    // A box clicked while a comparison is active filters nothing.
+    Activate(compare);
+    frame->chkShowMod[1]->click();
+    EXPECT_EQ(compare->Grid().Rows(), 2);
+    EXPECT_EQ(compare->Filter(), QString());
+}
+
+TEST_F(ListWindowTest, EachListKeepsItsOwnFilterAcrossActivation) {
+    Refresh();
+    DLLList* saved = Registered(1);
+    Activate(saved);
+    for (int i = 5; i <= 7; ++i) EXPECT_TRUE(frame->cmdtbb[i]->isHidden()) << i;
+    EXPECT_TRUE(frame->cmdtbb[4]->isEnabled());
+    EXPECT_TRUE(saved->mnuCompare->isEnabled());
+    QTest::mouseClick(frame->chkShowMod[0], Qt::LeftButton);  // no DLL in the saved list
+    EXPECT_EQ(saved->Filter(), QStringLiteral("EXEFONDRVVBXOTHER"));
+    EXPECT_EQ(saved->CountText(), QStringLiteral("10 rows displayed"));
+    EXPECT_EQ(main->CountText(), QStringLiteral("12 rows displayed"));
+
+    // Going back shows the current list's boxes, without filtering either list again.
+    Activate(main);
+    EXPECT_TRUE(frame->chkShowMod[0]->isChecked());
+    EXPECT_EQ(main->Filter(), kAllTypes);
+    EXPECT_EQ(saved->Filter(), QStringLiteral("EXEFONDRVVBXOTHER"));
+    Activate(saved);
+    EXPECT_FALSE(frame->chkShowMod[0]->isChecked());
+    EXPECT_EQ(saved->CountText(), QStringLiteral("10 rows displayed"));
+}
+
+TEST_F(ListWindowTest, RefreshFromAListWindowRebuildsTheCurrentListOnly) {
+    Refresh();
+    DLLList* saved = Registered(1);
+    Activate(saved);
+    const QStringList rows = saved->BaseRows();
+    const QString title = saved->Title();
+    const QString firstCell = saved->Grid().TextMatrix(1, 0);
+    now += 60;
+    frame->cmdtbb_Click(3);
+    QApplication::processEvents();
+    EXPECT_EQ(saved->BaseRows(), rows);
+    EXPECT_EQ(saved->Title(), title);
+    EXPECT_EQ(saved->Grid().TextMatrix(1, 0), firstCell);
+    EXPECT_EQ(saved->Msg(), QString());
+    EXPECT_EQ(RegisteredCount(), 2);
+    EXPECT_EQ(Registered(2), saved);
+    EXPECT_EQ(main->Title(), QStringLiteral("05-31-1994 15:12:22 -- 12 modules"));
+}
+
+TEST_F(ListWindowTest, ClosingAsksFirstAndNoKeepsTheWindow) {
+    Refresh();
+    Refresh();
+    DLLList* newer = Registered(1);
+    DLLList* older = Registered(2);
+    QPointer<QMdiSubWindow> sub = newer->SubWindow();
+
+    dialogs->answer(IDNO);
+    sub->close();
+    QApplication::processEvents();
+    ASSERT_FALSE(sub.isNull());
+    EXPECT_EQ(Registered(1), newer);
+    dialogs->answer(IDYES);
+    sub->close();
+    Flush();
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(Registered(1), older);
+    EXPECT_EQ(RegisteredCount(), 1);
+    EXPECT_EQ(dialogs->messageTexts(),
+              QStringList(2,
+                          "Are you sure you want to delete the module list from "
+                          "05-31-1994 15:11:22?"));
+    EXPECT_EQ(dialogs->messages()[0].flags, MB_YESNO | MB_ICONQUESTION);
+
+    DLLList* compare = MakeComparison({});
+    dialogs->answer(IDNO);
+    compare->SubWindow()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs->messageTexts().last(),
+              QStringLiteral("Are you sure you want to delete the compare list?"));
+    EXPECT_TRUE(compare->isVisible());
+}
+
+TEST_F(ListWindowTest, ADroppedOrFailedListClosesWithoutAQuestion) {
+    Refresh();
+    DLLList* saved = Registered(1);
+    saved->SendMsg(QStringLiteral("UNLOADREGARDLESS"));
+    EXPECT_EQ(saved->Msg(), QStringLiteral("UNLOADREGARDLESS"));
+    QPointer<QMdiSubWindow> sub = saved->SubWindow();
+    sub->close();
+    Flush();
+    EXPECT_TRUE(sub.isNull());
+
+    // Until saved list files can be read, a window asked to load one reports failure.
+    LoadSucceeded = true;
+    DLLList* restored = CreateListWindow();
+    restored->SendMsg(QStringLiteral("LOADSAVEDLIST"));
+    EXPECT_FALSE(LoadSucceeded);
+    EXPECT_TRUE(restored->LoadFailed());
+    EXPECT_EQ(restored->Msg(), QString());
+    sub = restored->SubWindow();
+    sub->close();
+    Flush();
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_TRUE(dialogs->messages().empty());
+}
+
+TEST_F(ListWindowTest, VersionInformationOfAComparisonRowDropsItsPrefix) {
+    const QString dir = QString::fromStdString(VersionDir());
+    DLLList* compare = MakeComparison(
+        {QStringLiteral("(2) one_lang32.dll\t") + dir +
+             QStringLiteral("\t 0001\t0012345\t"
+                            "05/31/1994\t03:10p\t"),
+         QStringLiteral("(1) GONE.DLL\t/win/\t 0001\t0012345\t05/31/1994\t03:10p\t")});
+    Activate(compare);
+    ModalDriver driver([](QWidget*) {});
+    ClickRow(compare, 1);
+    DoubleClickRow(compare, 1);
+    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_EQ(PendingPath, dir + QStringLiteral("one_lang32.dll"));
+
+    dialogs->answer(IDOK).answer(IDOK);
+    ClickRow(compare, 2);
+    compare->mnuVersionInfo->trigger();
+    compare->Grid().SetSelection(0, 0, 0, 0);
+    compare->mnuVersionInfo->trigger();
+    EXPECT_EQ(dialogs->messageTexts(),
+              QStringList({"Could not locate /win/GONE.DLL on disk",
+                           "Please select a file item to show version info for."}));
+
+    // Too late after the click: nothing opens.
+    ClickRow(compare, 1);
+    frame->TimerClicked_Timer();
+    DoubleClickRow(compare, 1);
+    EXPECT_EQ(driver.handled(), 1);
+}
+
+TEST(CascadeTest, EachAxisWrapsBackTo750OnItsOwn) {
+    struct Case {
+        float top, left;
+        float nextTop, nextLeft;
+    };
+    const QSize screen(12000, 9000);
+    const Case cases[] = {
+        {0, 0, 375, 375},     {7875, 0, 8250, 375},  // 8250 is the screen height less 750: still in
+        {7876, 1, 750, 376},                         // past it
+        {0, 10876, 375, 750}, {9000, 12000, 750, 750},
+    };
+    for (const Case& c : cases) {
+        NextTop = c.top;
+        NextLeft = c.left;
+        AdvanceCascade(screen);
+        EXPECT_EQ(NextTop, c.nextTop) << c.top;
+        EXPECT_EQ(NextLeft, c.nextLeft) << c.left;
+    }
+    NextTop = NextLeft = 0;
+}
+
+TEST_F(ListWindowTest, NewListWindowsCascadeFromTheLastActiveOne) {
+    Refresh();
+    Refresh();
+    DLLList* first = Registered(2);
+    DLLList* second = Registered(1);
+    EXPECT_EQ(second->SubWindow()->pos() - first->SubWindow()->pos(), QPoint(25, 25));
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -208,6 +208,26 @@ TEST_F(VersionWindowTest, StringsWithoutTranslationTableShowWithoutMessage) {
     EXPECT_EQ(window.lblInternalName->text(), QStringLiteral(" "));
 }
 
+TEST_F(VersionWindowTest, LongValueStaysWholeInItsReadOnlyBoxAndScrollsThere) {
+    const QString path = kData + QStringLiteral("long_value.dll");
+    Load(path);
+    ASSERT_TRUE(LoadSucceeded);
+    const QString comments = Q(Read(path).strings[kComments]);
+    ASSERT_GT(comments.size(), 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect box = window.txtComments->geometry();
+    EXPECT_EQ(window.txtComments->text(), comments);
+    EXPECT_EQ(window.txtComments->cursorPosition(), 0);  // shows the start
+    window.txtComments->setFocus();
+    QTest::keyClick(window.txtComments, Qt::Key_End);
+    QTest::keyClicks(window.txtComments, QStringLiteral("typed"));
+    EXPECT_EQ(window.txtComments->cursorPosition(), comments.size());
+    EXPECT_EQ(window.txtComments->text(), comments);
+    EXPECT_EQ(window.txtComments->geometry(), box);
+    window.close();
+}
+
 TEST(ShowVersionWindow, MissingOrUnreadableResourceGivesItsMessageAndNoWindow) {
     kvtest::Node noFixed = kvtest::Root(
         kvtest::Fixed(1, 2), {{"040904E4", {kvtest::Text("FileVersion", "1")}}}, {{0x0409, 1252}});

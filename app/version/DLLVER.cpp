@@ -109,6 +109,20 @@ DLLVER::DLLVER(QWidget* parent) : QDialog(parent) {
     cmdOkay->setDefault(true);
     PlaceTwips(cmdOkay, 3060, 5790, 1125, 405);
 
+    BuildFixedFrame();
+    BuildStringFrame();
+
+    QWidget* order[] = {cmdOkay,         cboLanguage,        txtCopyright,
+                        txtTrademarks,   txtFileDescription, txtPrivateBuild,
+                        txtSpecialBuild, txtComments};
+    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    cmdOkay->setFocus();
+
+    connect(cmdOkay, &QPushButton::clicked, this, &DLLVER::cmdOkay_Click);
+    connect(cboLanguage, &QComboBox::currentIndexChanged, this, &DLLVER::cboLanguage_Click);
+}
+
+void DLLVER::BuildFixedFrame() {
     QWidget* f = fraFixed;
     CaptionLabel(f, QStringLiteral("File Version:"), 210, 330, 1890);
     lblFileVersion = ValueLabel(f, "lblFileVersion", 1890, 330, 1305);
@@ -124,7 +138,9 @@ DLLVER::DLLVER(QWidget* parent) : QDialog(parent) {
     lblOperatingSystem = ValueLabel(f, "lblOperatingSystem", 4950, 600, 1830);
     CaptionLabel(f, QStringLiteral("File Type:"), 3630, 870, 4950);
     lblFileType = ValueLabel(f, "lblFileType", 4950, 870, 1830);
+}
 
+void DLLVER::BuildStringFrame() {
     QWidget* s = fraString;
     CaptionLabel(s, QStringLiteral("Language:"), 1830, 340, 2790);
     cboLanguage = new QComboBox(s);
@@ -157,15 +173,6 @@ DLLVER::DLLVER(QWidget* parent) : QDialog(parent) {
     txtSpecialBuild = TextBox(s, "txtSpecialBuild", 1890, 3240, 4890);
     CaptionLabel(s, QStringLiteral("Comments:"), 210, 3570, 1890);
     txtComments = TextBox(s, "txtComments", 1890, 3540, 4890);
-
-    QWidget* order[] = {cmdOkay,         cboLanguage,        txtCopyright,
-                        txtTrademarks,   txtFileDescription, txtPrivateBuild,
-                        txtSpecialBuild, txtComments};
-    for (size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-    cmdOkay->setFocus();
-
-    connect(cmdOkay, &QPushButton::clicked, this, &DLLVER::cmdOkay_Click);
-    connect(cboLanguage, &QComboBox::currentIndexChanged, this, &DLLVER::cboLanguage_Click);
 }
 
 void DLLVER::Form_Load() {
@@ -176,26 +183,26 @@ void DLLVER::Form_Load() {
 
     const VersionReadStatus status =
         ReadVersionInfo(QFile::encodeName(path_).toStdString(), &fixed_, &strings_, &names_);
-    switch (status) {
-        case VersionNotFound:
-            MsgBox(QStringLiteral("A version resource was not found in this module."));
-            LoadSucceeded = false;
-            return;
-        case VersionUnreadable:
-            MsgBox(QStringLiteral(
-                "The version resource found in this module is non-standard and unreadable."));
-            LoadSucceeded = false;
-            return;
-        case VersionNonStandard:
-            MsgBox(QStringLiteral("The version resource found in this module is non-standard."));
-            break;
-        default:
-            break;
+    if (!ReportStatus(status)) {
+        LoadSucceeded = false;
+        return;
     }
     // A non-standard resource still shows its one empty language entry.
     if (names_.empty()) names_.assign(1, std::string());
     const VersionStrings loaded = strings_;
+    FillLanguageList();
 
+    ShowFixedInfo();
+    strings_ = loaded;  // the first language as the reader found it (with its fallback key)
+    ShowStringInfo();
+    CentreTitleAndButton();
+    for (QLineEdit* box : {txtCopyright, txtTrademarks, txtFileDescription, txtPrivateBuild,
+                           txtSpecialBuild, txtComments})
+        MakeReadOnly(box);
+    LoadSucceeded = true;
+}
+
+void DLLVER::FillLanguageList() {
     {
         const QSignalBlocker quiet(cboLanguage);
         cboLanguage->clear();
@@ -203,31 +210,24 @@ void DLLVER::Form_Load() {
         cboLanguage->setCurrentIndex(0);
     }
     cboLanguage_Click(0);
-    if (cboLanguage->count() == 1) {
-        cboLanguage->setEnabled(false);
-        Paint(cboLanguage, {QPalette::Base, QPalette::Button, QPalette::Window}, kLightGrey);
-        // Still readable on the grey: the one language is information, not a choice.
-        QPalette p = cboLanguage->palette();
-        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x40, 0x40, 0x40));
-        p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
-        cboLanguage->setPalette(p);
-    }
+    if (cboLanguage->count() != 1) return;
+    cboLanguage->setEnabled(false);
+    Paint(cboLanguage, {QPalette::Base, QPalette::Button, QPalette::Window}, kLightGrey);
+    // Still readable on the grey: the one language is information, not a choice.
+    QPalette p = cboLanguage->palette();
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x40, 0x40, 0x40));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
+    cboLanguage->setPalette(p);
+}
 
-    ShowFixedInfo();
-    strings_ = loaded;
-    ShowStringInfo();
-
-    // Centre the title on its text (up to its designed width) and the button.
+// The title is as wide as its text (up to its designed width), so that a short path leaves the
+// frame's caption free; both it and the button are centred in the client area.
+void DLLVER::CentreTitleAndButton() {
     const int titleWidth =
         std::min(TwipsToPixelsX(6015), lblTitle->fontMetrics().horizontalAdvance(path_) + 8);
     lblTitle->resize(titleWidth, lblTitle->height());
     lblTitle->move((width() - lblTitle->width()) / 2, lblTitle->y());
     cmdOkay->move((width() - cmdOkay->width()) / 2, cmdOkay->y());
-
-    for (QLineEdit* box : {txtCopyright, txtTrademarks, txtFileDescription, txtPrivateBuild,
-                           txtSpecialBuild, txtComments})
-        MakeReadOnly(box);
-    LoadSucceeded = true;
 }
 
 void DLLVER::ShowFixedInfo() {

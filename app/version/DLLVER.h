@@ -56,6 +56,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void BuildFixedFrame();
+    void BuildStringFrame();
+    void FillLanguageList();
+    void CentreTitleAndButton();
     void Form_Activate();
     void cmdOkay_Click();
     void cboLanguage_Click(int index);

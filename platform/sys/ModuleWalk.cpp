@@ -28,7 +28,7 @@ std::vector<ModuleInfo> gSnapshot;
 
 // Processes handed to a worker at a time: few enough to balance, many enough to share little.
 constexpr size_t kProcessesPerGrab = 2;
-// More threads than this only contend for the kernel's locks of /proc.
+// A small pool: beyond this, more threads mostly contend for the kernel's locks of /proc.
 constexpr unsigned kMaxWorkers = 16;
 
 WalkSettings EffectiveSettings() {
@@ -113,7 +113,6 @@ void FillFactsPaths(const WalkSettings& s, std::vector<ModuleInfo>* modules,
 void SetWalkSettings(const WalkSettings& settings) {
     std::lock_guard lock(gSettingsMutex);
     gSettings = settings;
-    if (gSettings.selfPid == -1 && gSettings.procRoot == "/proc") gSettings.selfPid = getpid();
 }
 
 WalkSettings GetWalkSettings() {

@@ -29,7 +29,8 @@ struct WalkSettings {
     // modules.dep of the running kernel; empty means /lib/modules/<release>/modules.dep.
     std::string modulesDep;
     // The process the walk counts as Kelvane itself; -1 for none (fixture trees).
-    pid_t selfPid = -1;  // SetWalkSettings fills getpid() when procRoot is "/proc" and this is -1
+    // -1 with procRoot "/proc": this process (getpid() at each walk, so also in a forked child).
+    pid_t selfPid = -1;
     bool useProcmapQuery = true;  // ask the PROCMAP_QUERY ioctl where the kernel has it
     int threads = 0;              // 0: sized to the cores
 };

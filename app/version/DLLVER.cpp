@@ -75,6 +75,24 @@ QString Text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The message of a status, shown before the window; false when the window is not to be shown.
+bool ReportStatus(VersionReadStatus status) {
+    switch (status) {
+        case VersionNotFound:
+            MsgBox(QStringLiteral("A version resource was not found in this module."));
+            return false;
+        case VersionUnreadable:
+            MsgBox(QStringLiteral(
+                "The version resource found in this module is non-standard and unreadable."));
+            return false;
+        case VersionNonStandard:
+            MsgBox(QStringLiteral("The version resource found in this module is non-standard."));
+            return true;
+        default:
+            return true;
+    }
+}
+
 }  // namespace
 
 DLLVER::DLLVER(QWidget* parent) : QDialog(parent) {

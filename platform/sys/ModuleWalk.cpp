@@ -28,6 +28,9 @@ std::vector<ModuleInfo> gSnapshot;
 
 // Processes handed to a worker at a time: few enough to balance, many enough to share little.
 constexpr size_t kProcessesPerGrab = 2;
+// A worker more pays for itself only with this many processes to read: below it, waking the
+// thread and the kernel's contention for /proc cost more than the thread reads.
+constexpr size_t kProcessesPerWorker = 32;
 // A small pool: beyond this, more threads mostly contend for the kernel's locks of /proc.
 constexpr unsigned kMaxWorkers = 16;
 
@@ -42,7 +45,7 @@ unsigned WorkerCount(const WalkSettings& s, size_t processes) {
     unsigned wanted =
         s.threads > 0 ? static_cast<unsigned>(s.threads)
                       : std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers);
-    size_t useful = (processes + kProcessesPerGrab - 1) / kProcessesPerGrab;
+    size_t useful = (processes + kProcessesPerWorker - 1) / kProcessesPerWorker;
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(wanted, useful)));
 }
 
@@ -100,7 +103,7 @@ void FillEntry(const ModuleInfo& m, size_t index, MODULEENTRY* entry) {
 // Where each module's file facts are read, checked on the pool: one lookup a module.
 void FillFactsPaths(const WalkSettings& s, std::vector<ModuleInfo>* modules,
                     const std::vector<pid_t>& somePids) {
-    unsigned workers = WorkerCount(s, modules->size() / 8);
+    unsigned workers = WorkerCount(s, modules->size());
     WalkPool::Instance().Run(workers, [&](unsigned worker) {
         for (size_t i = worker; i < modules->size(); i += workers) {
             (*modules)[i].factsPath = FactsPath(s, (*modules)[i].path, somePids[i]);

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <utility>
 #include <vector>
 

@@ -18,6 +18,7 @@
 #include "DLLMain.h"
 #include "Events.h"
 #include "FormUtil.h"
+#include "KvBinding.h"
 #include "ListForm.h"
 #include "ListGrid.h"
 #include "ListStore.h"
@@ -68,6 +69,19 @@ QAction* AddItem(QMenu* menu, const QString& text, const char* name) {
 }
 
 }  // namespace
+
+bool CheckModuleLibrary() {
+    try {
+        KvBinding& binding = KvBinding::Program();
+        binding.ModulePath();
+        binding.GridRow();
+        binding.kvModuleNext();
+        return true;
+    } catch (const KvBindingError& error) {
+        MsgBox(QString::fromLocal8Bit(error.what()), MB_ICONEXCLAMATION);
+        return false;
+    }
+}
 
 DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("DLLMDI"));

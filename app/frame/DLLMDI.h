@@ -27,6 +27,10 @@ namespace kv {
 class DLLMain;
 class ListForm;
 
+// Loads libkelvaned.so and binds the calls of a list build, so that a missing library or export
+// is reported once, in a message that names it, before any window appears. False when missing.
+bool CheckModuleLibrary();
+
 class DLLMDI : public QMainWindow, public Frame {
     Q_OBJECT
 public:

@@ -131,20 +131,20 @@ void DLLMain::Form_Load() {
     SetupListGrid(grid_, *this, kKindMain);
     grid_.SetVisible(false);
     SetFilter(kAllTypes);
-    BuildCurrentList();
+    const bool built = BuildCurrentList();
     SetMainList(this);
-    grid_.SetEnabled(true);
-    grid_.SetVisible(true);
+    // A build that failed (and said why) leaves the grid hidden.
+    if (built) {
+        grid_.SetEnabled(true);
+        grid_.SetVisible(true);
+    }
     SetMousePointer(vbDefault);
     Form_Resize();
 }
 
-void DLLMain::BuildCurrentList() {
-    if (ModuleSource* source = CurrentListSource()) {
-        kv::BuildCurrentList(*this, *source);
-    } else {
-        kv::BuildCurrentList(*this);
-    }
+bool DLLMain::BuildCurrentList() {
+    if (ModuleSource* source = CurrentListSource()) return kv::BuildCurrentList(*this, *source);
+    return kv::BuildCurrentList(*this);
 }
 
 void DLLMain::UpdateListTitle() {

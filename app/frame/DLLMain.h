@@ -25,8 +25,8 @@ public:
     void Form_Activate() override;
     void Form_Deactivate() override;
 
-    // Rebuilds the current list from the system.
-    void BuildCurrentList();
+    // Rebuilds the current list from the system; false (after its message) when it could not.
+    bool BuildCurrentList();
     // Selects the row of a module by name (or the last row when it is gone) and scrolls so that
     // topRow is the first row shown; -1 brings the found row to the top.
     void SelectModuleRow(const QString& name, int topRow);

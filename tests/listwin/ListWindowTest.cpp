@@ -120,6 +120,25 @@ TEST_F(ListWindowTest, RefreshFromAListWindowRebuildsTheCurrentListOnly) {
     EXPECT_EQ(main->Title(), QStringLiteral("05-31-1994 15:12:22 -- 12 modules"));
 }
 
+// The oldest list asks for the refresh that drops it: it closes without its own question, after
+// its handler has run to its end.
+TEST_F(ListWindowTest, TheOldestListCanRequestTheRefreshThatDropsIt) {
+    for (int i = 0; i < 9; ++i) Refresh();
+    DLLList* oldest = Registered(9);
+    DLLList* second = Registered(8);
+    QPointer<QMdiSubWindow> sub = oldest->SubWindow();
+    Activate(oldest);
+    dialogs->answer(IDYES);
+    now += 60;
+    oldest->mnuRefresh->trigger();
+    Flush();
+    EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_EQ(RegisteredCount(), 9);
+    EXPECT_EQ(Registered(9), second);
+    EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 10);
+}
+
 TEST_F(ListWindowTest, ClosingAsksFirstAndNoKeepsTheWindow) {
     Refresh();
     Refresh();

@@ -1,0 +1,78 @@
+// The frame over the real system: the current list comes from libkelvaned.so's walk, and a
+// missing library is reported by name before any window appears.
+#include <unistd.h>
+#include <QCheckBox>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "FrameFixture.h"
+#include "KvBinding.h"
+#include "MessageBox.h"
+
+namespace kv::test {
+namespace {
+
+class RealSystemTest : public FrameTest {
+protected:
+    RealSystemTest() { loadFrame = false; }
+    void SetUp() override {
+        FrameTest::SetUp();
+        SetCurrentListSource(nullptr);
+        SetClockSource({});
+        LoadFrame();
+    }
+};
+
+TEST_F(RealSystemTest, CurrentListHoldsThisProgramAndTheLibrariesItMaps) {
+    const QRegularExpression title(
+        QStringLiteral("^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d -- (\\d+) modules$"));
+    const QRegularExpressionMatch match = title.match(main->Title());
+    ASSERT_TRUE(match.hasMatch()) << main->Title().toStdString();
+    const int modules = match.captured(1).toInt();
+    EXPECT_EQ(modules, main->BaseRows().size());
+    EXPECT_EQ(main->CountText(), QStringLiteral("%1 rows displayed").arg(modules));
+
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    const int row = RowOf(main, QFileInfo(self).fileName());
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(main->Grid().TextMatrix(row, 1), QFileInfo(self).absolutePath() + u'/');
+    EXPECT_GT(RowOf(main, QStringLiteral("libkelvaned.so")), 0);
+
+    // Only libraries by the DLL box: every row left is a shared object.
+    for (int i = 1; i < 6; ++i) frame->chkShowMod[i]->click();
+    ASSERT_GT(main->Grid().Rows(), 2);
+    for (int r = 1; r < main->Grid().Rows(); ++r) {
+        EXPECT_TRUE(main->Grid().TextMatrix(r, 0).contains(QStringLiteral(".so")))
+            << main->Grid().TextMatrix(r, 0).toStdString();
+    }
+
+    Refresh();
+    EXPECT_EQ(RegisteredCount(), 1);
+    EXPECT_EQ(Registered(1)->BaseRows().size(), modules);
+}
+
+class ModuleLibraryTest : public testing::Test {
+protected:
+    void TearDown() override { KvBinding::SetProgramDirectory(KvBinding::ProgramDirectory()); }
+};
+
+TEST_F(ModuleLibraryTest, AMissingLibraryIsReportedByName) {
+    QTemporaryDir empty;
+    ScriptedDialogs dialogs;
+    dialogs.answer(IDOK);
+    KvBinding::SetProgramDirectory(empty.path().toStdString());
+    EXPECT_FALSE(CheckModuleLibrary());
+    ASSERT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(
+        QStringLiteral("Cannot load libkelvaned.so from ") + empty.path()))
+        << dialogs.messages()[0].text.toStdString();
+    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Kelvane"));
+
+    KvBinding::SetProgramDirectory(KvBinding::ProgramDirectory());
+    EXPECT_TRUE(CheckModuleLibrary());
+    EXPECT_EQ(dialogs.messages().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -164,6 +164,29 @@ TEST_F(WalkTest, LongPathsAndLongLines) {
     EXPECT_EQ(std::string(e.szExePath), longest);
 }
 
+// Lines cross the boundaries of the reads of a large maps file.
+TEST_F(WalkTest, LargeMapsFileLosesNoLine) {
+    TempDir dir;
+    mkdir(dir.File("11").c_str(), 0755);
+    std::string maps;
+    std::set<std::string> expected;
+    for (int i = 1; i <= 3000; ++i) {
+        std::string path = "/usr/lib/modules-" + std::string(static_cast<size_t>(i % 37), 'm') +
+                           "/lib" + std::to_string(i) + ".so";
+        maps += "7f1a10000000-7f1a10010000 r-xp 00000000 fe:00 " + std::to_string(i) +
+                "                    " + path + "\n";
+        expected.insert(path);
+    }
+    kv::test::WriteFile(dir.File("11/maps"), maps);
+    UseFixture(dir.path());
+    std::set<std::string> seen;
+    for (const ModuleInfo& m : kv::SnapshotModules()) {
+        EXPECT_EQ(m.usage, 1u) << m.path;
+        seen.insert(m.path);
+    }
+    EXPECT_EQ(seen, expected);
+}
+
 // The real system: three processes map a private copy of a library.
 TEST_F(WalkTest, RealSystemCountsTheProcessesThatMapALibrary) {
     TempDir dir;

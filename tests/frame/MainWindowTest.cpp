@@ -63,6 +63,14 @@ TEST_F(FrameTest, MenusCarryTheirItemsSeparatorsAndHelpContexts) {
     EXPECT_TRUE(menus[3]->actions().last()->isChecked());
     main->mnuQuit->trigger();
     EXPECT_EQ(quits, 1);
+
+    // Printer set-up opens the common dialog as such; cancelling it says nothing.
+    dialogs->cancel();
+    main->mnuPrintSetup->trigger();
+    ASSERT_EQ(dialogs->fileDialogs().size(), 1u);
+    EXPECT_EQ(dialogs->fileDialogs()[0].action, cdlPrinter);
+    EXPECT_EQ(dialogs->fileDialogs()[0].flags, cdlPDPrintSetup);
+    EXPECT_TRUE(dialogs->messages().empty());
 }
 
 // The layout rule in twips, at and around its limits (grid at 210, 420; rows 240 high; a pixel

@@ -226,6 +226,23 @@ TEST_F(ListWindowTest, VersionInformationOfAComparisonRowDropsItsPrefix) {
     EXPECT_EQ(driver.handled(), 1);
 }
 
+TEST_F(ListWindowTest, TileSetsTheOpenWindowsSideBySide) {
+    Refresh();
+    DLLList* saved = Registered(1);
+    Activate(saved);
+    QAction* tile = saved->findChild<QAction*>(QStringLiteral("mnuTile"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F4));
+    tile->trigger();
+    QApplication::processEvents();
+    const QRect left = main->SubWindow()->geometry();
+    const QRect right = saved->SubWindow()->geometry();
+    EXPECT_EQ(left.width(), right.width());
+    EXPECT_EQ(left.height(), frame->MdiArea()->viewport()->height());
+    EXPECT_EQ(right.height(), left.height());
+    EXPECT_EQ(qAbs(left.x() - right.x()), left.width());
+}
+
 TEST(CascadeTest, EachAxisWrapsBackTo750OnItsOwn) {
     struct Case {
         float top, left;

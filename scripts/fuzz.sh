@@ -9,7 +9,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
     -DKELVANE_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kelvane_fuzzers
 for target in "$build"/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus=$(mktemp -d)
     seeds="$here/fuzz/seeds/${name#fuzz_}"

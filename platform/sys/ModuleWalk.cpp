@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "FileFind.h"
 #include "Loader.h"
@@ -26,13 +27,15 @@ WalkSettings gSettings;
 std::mutex gSnapshotMutex;
 std::vector<ModuleInfo> gSnapshot;
 
-// Processes handed to a worker at a time: few enough to balance, many enough to share little.
-constexpr size_t kProcessesPerGrab = 2;
 // A worker more pays for itself only with this many processes to read: below it, waking the
 // thread and the kernel's contention for /proc cost more than the thread reads.
 constexpr size_t kProcessesPerWorker = 32;
 // A small pool: beyond this, more threads mostly contend for the kernel's locks of /proc.
 constexpr unsigned kMaxWorkers = 16;
+
+// The mappings each process had at the last walk.
+std::mutex gCostMutex;
+std::unordered_map<pid_t, uint32_t> gLastCost;
 
 WalkSettings EffectiveSettings() {
     std::lock_guard lock(gSettingsMutex);
@@ -49,24 +52,48 @@ unsigned WorkerCount(const WalkSettings& s, size_t processes) {
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(wanted, useful)));
 }
 
+// The processes that cost the most at the last walk come first: one of them taken last would keep
+// its worker busy while the others wait. A handful of processes (a desktop's) costs more than
+// all the kernel threads together.
+void OrderByLastCost(std::vector<pid_t>* pids) {
+    std::vector<std::pair<uint32_t, pid_t>> order;
+    {
+        std::lock_guard lock(gCostMutex);
+        for (pid_t pid : *pids) {
+            auto it = gLastCost.find(pid);
+            order.emplace_back(it == gLastCost.end() ? 0 : it->second, pid);
+        }
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](auto& a, auto& b) { return a.first > b.first; });
+    for (size_t i = 0; i < order.size(); ++i) (*pids)[i] = order[i].second;
+}
+
+void KeepCosts(const std::vector<pid_t>& pids, const std::vector<uint32_t>& costs) {
+    std::lock_guard lock(gCostMutex);
+    gLastCost.clear();
+    for (size_t i = 0; i < pids.size(); ++i) {
+        if (costs[i] > 0) gLastCost.emplace(pids[i], costs[i]);
+    }
+}
+
 // Reads every process, spread over a small pool; each worker fills its own table.
 MappedFileTable ScanProcesses(const WalkSettings& s) {
     std::vector<pid_t> pids = ListProcesses(s.procRoot);
+    OrderByLastCost(&pids);
     ScanOptions options{s.procRoot, -1, s.selfPid, s.useProcmapQuery};
     unsigned workers = WorkerCount(s, pids.size());
     std::vector<ProcessScanner> scanners(workers, ProcessScanner(options));
+    std::vector<uint32_t> costs(pids.size());
     std::atomic<size_t> next{0};
     auto work = [&](ProcessScanner* scanner) {
         // Each worker opens the root itself: pool threads have tables of open files of their own.
         ProcessScanner::RootDirectory root(scanner, s.procRoot);
-        for (;;) {
-            size_t first = next.fetch_add(kProcessesPerGrab);
-            if (first >= pids.size()) return;
-            size_t last = std::min(pids.size(), first + kProcessesPerGrab);
-            for (size_t i = first; i < last; ++i) scanner->ScanProcess(pids[i]);
-        }
+        for (size_t i; (i = next.fetch_add(1)) < pids.size();)
+            costs[i] = scanner->ScanProcess(pids[i]);
     };
     WalkPool::Instance().Run(workers, [&](unsigned i) { work(&scanners[i]); });
+    KeepCosts(pids, costs);
     MappedFileTable merged = std::move(scanners[0].Table());
     for (unsigned i = 1; i < workers; ++i) MergeTables(&merged, scanners[i].Table());
     return merged;
@@ -100,13 +127,21 @@ void FillEntry(const ModuleInfo& m, size_t index, MODULEENTRY* entry) {
     entry->wNext = static_cast<uint32_t>(index + 1);
 }
 
-// Where each module's file facts are read, checked on the pool: one lookup a module.
+// Where each module's file facts are read. A module first seen in a process that shares our root
+// is read under its own path; the others are looked up on the pool.
 void FillFactsPaths(const WalkSettings& s, std::vector<ModuleInfo>* modules,
-                    const std::vector<pid_t>& somePids) {
-    unsigned workers = WorkerCount(s, modules->size());
+                    const std::vector<pid_t>& otherRootPids) {
+    std::vector<size_t> lookups;
+    for (size_t i = 0; i < modules->size(); ++i) {
+        (*modules)[i].factsPath = (*modules)[i].path;
+        if (otherRootPids[i] != 0) lookups.push_back(i);
+    }
+    if (lookups.empty()) return;
+    unsigned workers = WorkerCount(s, lookups.size());
     WalkPool::Instance().Run(workers, [&](unsigned worker) {
-        for (size_t i = worker; i < modules->size(); i += workers) {
-            (*modules)[i].factsPath = FactsPath(s, (*modules)[i].path, somePids[i]);
+        for (size_t k = worker; k < lookups.size(); k += workers) {
+            ModuleInfo& m = (*modules)[lookups[k]];
+            m.factsPath = FactsPath(s, m.path, otherRootPids[lookups[k]]);
         }
     });
 }
@@ -126,7 +161,7 @@ std::vector<ModuleInfo> SnapshotModules() {
     WalkSettings s = EffectiveSettings();
     MappedFileTable files = ScanProcesses(s);
     std::vector<ModuleInfo> modules;
-    std::vector<pid_t> somePids;
+    std::vector<pid_t> otherRootPids;  // per module: the process to look it up through, or 0
     modules.reserve(files.size());
     for (auto& [id, file] : files) {
         if (!file.module) continue;
@@ -137,9 +172,9 @@ std::vector<ModuleInfo> SnapshotModules() {
         m.handle = ModuleHandleFor(id.dev, id.ino, file.path);
         m.path = std::move(file.path);
         modules.push_back(std::move(m));
-        somePids.push_back(file.somePid);
+        otherRootPids.push_back(file.otherRoot ? file.somePid : 0);
     }
-    FillFactsPaths(s, &modules, somePids);
+    FillFactsPaths(s, &modules, otherRootPids);
     for (KernelModule& k : ReadKernelModules(s.procRoot, s.modulesDep)) {
         ModuleInfo m;
         m.usage = k.useCount;

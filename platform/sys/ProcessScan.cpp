@@ -46,9 +46,19 @@ int DirOf(const ScanOptions& options) {
     return options.procDir >= 0 ? options.procDir : AT_FDCWD;
 }
 
+RootIdentity RootOf(int dir, const char* path) {
+    struct statx st;
+    if (statx(dir, path, 0, STATX_INO | STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID)) {
+        return {};
+    }
+    return {st.stx_mnt_id, makedev(st.stx_dev_major, st.stx_dev_minor),
+            static_cast<ino_t>(st.stx_ino)};
+}
+
 }  // namespace
 
-ProcessScanner::ProcessScanner(const ScanOptions& options) : options_(options) {}
+ProcessScanner::ProcessScanner(const ScanOptions& options)
+    : options_(options), ownRoot_(RootOf(AT_FDCWD, "/")) {}
 
 ProcessScanner::RootDirectory::RootDirectory(ProcessScanner* scanner, const std::string& procRoot)
     : scanner_(scanner) {
@@ -60,17 +70,22 @@ ProcessScanner::RootDirectory::~RootDirectory() {
     scanner_->options_.procDir = -1;
 }
 
-void ProcessScanner::ScanProcess(pid_t pid) {
+uint32_t ProcessScanner::ScanProcess(pid_t pid) {
     char path[PATH_MAX];
-    if (!ProcessFile(options_, pid, "maps", path, sizeof path)) return;
+    if (!ProcessFile(options_, pid, "maps", path, sizeof path)) return 0;
     FileDescriptor fd(openat(DirOf(options_), path, O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return;
+    if (fd.get() < 0) return 0;
     counted_.clear();
+    uint32_t mappings = 0;
     Outcome outcome = Outcome::kUnsupported;
-    if (options_.useProcmapQuery) outcome = ScanByQuery(fd.get(), pid);
-    if (outcome == Outcome::kUnsupported) outcome = ScanByText(fd.get(), pid);
+    if (options_.useProcmapQuery) outcome = ScanByQuery(fd.get(), pid, &mappings);
+    if (outcome == Outcome::kUnsupported) outcome = ScanByText(fd.get(), pid, &mappings);
     // A kernel thread has no mappings and no executable.
-    if (outcome == Outcome::kRead) AddExecutable(pid);
+    if (outcome == Outcome::kRead) {
+        AddExecutable(pid);
+        NoteRoot(pid);
+    }
+    return mappings;
 }
 
 void ProcessScanner::Count(MappedFile& file, pid_t pid) {
@@ -88,7 +103,7 @@ void ProcessScanner::Count(MappedFile& file, pid_t pid) {
 
 // Walks the file-backed mappings one ioctl at a time; a file's name is asked for only the first
 // time this scanner meets the file.
-ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid) {
+ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t* mappings) {
     QueriedMapping m;
     uint64_t addr = 0;
     bool any = false;
@@ -97,6 +112,7 @@ ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid) {
         if (status == QueryStatus::kUnsupported && !any) return Outcome::kUnsupported;
         if (status != QueryStatus::kFound || m.end <= addr) break;
         any = true;
+        ++*mappings;
         addr = m.end;
         FileIdentity id{makedev(m.devMajor, m.devMinor), static_cast<ino_t>(m.inode)};
         auto [it, inserted] = table_.try_emplace(id);
@@ -116,7 +132,7 @@ ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid) {
     return any ? Outcome::kRead : Outcome::kEmpty;
 }
 
-ProcessScanner::Outcome ProcessScanner::ScanByText(int fd, pid_t pid) {
+ProcessScanner::Outcome ProcessScanner::ScanByText(int fd, pid_t pid, uint32_t* mappings) {
     buffer_.resize(kReadChunk);
     size_t filled = 0;
     bool any = false;
@@ -131,6 +147,7 @@ ProcessScanner::Outcome ProcessScanner::ScanByText(int fd, pid_t pid) {
             size_t end = static_cast<size_t>(static_cast<const char*>(nl) - buffer_.data());
             if (!skipping) TakeLine(std::string_view(buffer_.data() + begin, end - begin), pid);
             skipping = false;
+            ++*mappings;
             begin = end + 1;
         }
         std::memmove(buffer_.data(), buffer_.data() + begin, filled - begin);
@@ -186,6 +203,18 @@ void ProcessScanner::AddExecutable(pid_t pid) {
     Count(file, pid);
 }
 
+// The files this process is the first to map are read through its root when that is not ours.
+void ProcessScanner::NoteRoot(pid_t pid) {
+    bool first = false;
+    for (const MappedFile* file : counted_) first = first || file->somePid == pid;
+    char link[PATH_MAX];
+    if (!first || !ProcessFile(options_, pid, "root", link, sizeof link)) return;
+    bool other = ownRoot_.mount == 0 || !(RootOf(DirOf(options_), link) == ownRoot_);
+    for (MappedFile* file : counted_) {
+        if (file->somePid == pid) file->otherRoot = other;
+    }
+}
+
 void MergeTables(MappedFileTable* into, MappedFileTable& from) {
     for (auto& [id, file] : from) {
         if (!file.module) continue;
@@ -198,7 +227,10 @@ void MergeTables(MappedFileTable* into, MappedFileTable& from) {
         if (file.path < target.path) target.path = std::move(file.path);
         target.processes += file.processes;
         target.selfMaps = target.selfMaps || file.selfMaps;
-        if (target.somePid == 0) target.somePid = file.somePid;
+        if (target.somePid == 0) {
+            target.somePid = file.somePid;
+            target.otherRoot = file.otherRoot;
+        }
     }
 }
 

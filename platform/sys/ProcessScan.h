@@ -36,6 +36,7 @@ struct MappedFile {
     bool selfMaps = false;
     bool filePath = false;  // the name can be a module file (not memfd, /dev, ...)
     bool font = false;
+    bool otherRoot = false;  // somePid has a root of its own (a container), or one not known
 };
 using MappedFileTable = std::unordered_map<FileIdentity, MappedFile, FileIdentityHash>;
 
@@ -44,6 +45,15 @@ struct ScanOptions {
     int procDir = -1;  // procRoot opened as a directory, when the caller has it open
     pid_t selfPid = -1;
     bool useProcmapQuery = true;
+};
+
+// A root directory: its mount and its inode. Two processes with the same root see the same files
+// under the same paths.
+struct RootIdentity {
+    uint64_t mount = 0;  // 0: not known
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const RootIdentity&) const = default;
 };
 
 class ProcessScanner {
@@ -61,19 +71,22 @@ public:
     private:
         ProcessScanner* scanner_;
     };
-    // Adds the modules one process maps; a process that cannot be read adds nothing.
-    void ScanProcess(pid_t pid);
+    // Adds the modules one process maps; a process that cannot be read adds nothing. Returns the
+    // mappings read, a measure of what the process cost.
+    uint32_t ScanProcess(pid_t pid);
     MappedFileTable& Table() { return table_; }
 
 private:
     enum class Outcome { kRead, kEmpty, kUnsupported };
-    Outcome ScanByQuery(int fd, pid_t pid);
-    Outcome ScanByText(int fd, pid_t pid);
+    Outcome ScanByQuery(int fd, pid_t pid, uint32_t* mappings);
+    Outcome ScanByText(int fd, pid_t pid, uint32_t* mappings);
     void TakeLine(std::string_view line, pid_t pid);
     void AddExecutable(pid_t pid);
+    void NoteRoot(pid_t pid);
     void Count(MappedFile& file, pid_t pid);
 
     ScanOptions options_;
+    RootIdentity ownRoot_;
     MappedFileTable table_;
     std::vector<MappedFile*> counted_;  // files counted for the process being read
     std::vector<char> buffer_;

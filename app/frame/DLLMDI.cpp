@@ -62,12 +62,6 @@ void SetGrey(QWidget* w) {
     w->setPalette(pal);
 }
 
-QAction* AddItem(QMenu* menu, const QString& text, const char* name) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
 }  // namespace
 
 bool CheckModuleLibrary() {

@@ -32,26 +32,15 @@ public:
     void SelectModuleRow(const QString& name, int topRow);
     void UpdateListTitle();
     // Version information of the selected module, asking for the file first or not.
-    void ShowVersionInfo(bool askForFile);
+    void ShowVersionInfo(bool askForFile) override;
 
     void Grid1_Click();
     void Grid1_DblClick();
 
-    QAction* mnuSave;
-    QAction* mnuRestore;
-    QAction* mnuPrint;
-    QAction* mnuPrintSetup;
-    QAction* mnuQuit;
-    QAction* mnuRefresh;
-    QAction* mnuShow;
-    QAction* mnuCompare;
-    QAction* mnuVersionInfo;
+    // The current list's own items, at the end of its Actions menu.
     QAction* mnuLoad;
     QAction* mnuDecrement;
     QAction* mnuUnload;
-    QAction* mnuAutoload;
-    QAction* mnuHelpContents;
-    QAction* mnuAbout;
 
 protected:
     void lblMsg_Change() override;
@@ -60,7 +49,6 @@ protected:
 private:
     void BuildMenus();
     void Refresh();
-    void mnuPrintSetup_Click();
     void SetLibraryItemsEnabled(bool enabled);
 
     bool firstActivation_ = false;

@@ -1,5 +1,6 @@
 #include "ListForm.h"
 
+#include <QAction>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -8,6 +9,7 @@
 #include <QMenu>
 #include <QVariant>
 
+#include "CommonDialog.h"
 #include "Frame.h"
 #include "GridView.h"
 #include "ListGrid.h"
@@ -47,6 +49,12 @@ void SetHelpContext(QObject* object, int context) {
 
 int HelpContext(const QObject* object) {
     return object->property("helpContext").toInt();
+}
+
+QAction* AddItem(QMenu* menu, const QString& text, const char* name) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
 }
 
 ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, 7) {
@@ -188,6 +196,56 @@ QMenu* ListForm::AddMenu(const QString& title, int helpContext) {
     if (helpContext != 0) SetHelpContext(menu, helpContext);
     menus_.append(menu);
     return menu;
+}
+
+QMenu* ListForm::BuildListMenus(const QString& actionsCaption) {
+    QMenu* file = AddMenu(QStringLiteral("&File"), 30);
+    mnuSave = AddItem(file, QStringLiteral("&Save List..."), "mnuSave");
+    mnuRestore = AddItem(file, QStringLiteral("&Restore Saved List..."), "mnuRestore");
+    file->addSeparator();
+    mnuPrint = AddItem(file, QStringLiteral("&Print List..."), "mnuPrint");
+    mnuPrintSetup = AddItem(file, QStringLiteral("P&rint Setup..."), "mnuPrintSetup");
+    file->addSeparator();
+    mnuQuit = AddItem(file, QStringLiteral("E&xit"), "mnuQuit");
+
+    QMenu* actions = AddMenu(actionsCaption, 35);
+    mnuRefresh = AddItem(actions, QStringLiteral("&Refresh List"), "mnuRefresh");
+    mnuShow = AddItem(actions, QStringLiteral("&Show Lists..."), "mnuShow");
+    mnuCompare = AddItem(actions, QStringLiteral("&Compare Lists..."), "mnuCompare");
+    SetHelpContext(mnuCompare, 20);
+    mnuVersionInfo = AddItem(actions, QStringLiteral("&Version Info..."), "mnuVersionInfo");
+
+    QMenu* options = AddMenu(QStringLiteral("&Options"), 40);
+    mnuAutoload = AddItem(options, QStringLiteral("Autoloading..."), "mnuAutoload");
+
+    QMenu* window = AddMenu(QStringLiteral("&Window"));
+    if (Frame* frame = TheFrame()) frame->FillWindowMenu(window);
+
+    QMenu* help = AddMenu(QStringLiteral("&Help"));
+    mnuHelpContents = AddItem(help, QStringLiteral("&Contents"), "mnuHelpContents");
+    help->addSeparator();
+    mnuAbout = AddItem(help, QStringLiteral("&About Kelvane..."), "mnuAbout");
+
+    connect(mnuSave, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("SAVE")); });
+    connect(mnuRestore, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->RunRestore();
+    });
+    connect(mnuPrint, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("PRINT")); });
+    connect(mnuPrintSetup, &QAction::triggered, this, &ListForm::mnuPrintSetup_Click);
+    connect(mnuQuit, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->QuitProgram();
+    });
+    connect(mnuCompare, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->RunCompare();
+    });
+    connect(mnuVersionInfo, &QAction::triggered, this, [this] { ShowVersionInfo(true); });
+    return actions;
+}
+
+void ListForm::mnuPrintSetup_Click() {
+    CommonDialog dialog;
+    dialog.Flags = cdlPDPrintSetup;
+    dialog.Show(cdlPrinter);
 }
 
 void ListForm::resizeEvent(QResizeEvent* event) {

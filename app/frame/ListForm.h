@@ -13,6 +13,7 @@
 #include "ListLayout.h"
 #include "ModuleList.h"
 
+class QAction;
 class QLabel;
 class QMdiSubWindow;
 class QMenu;
@@ -78,6 +79,9 @@ public:
     virtual void Form_Activate() = 0;
     virtual void Form_Deactivate() = 0;
 
+    // Version information of the selected module, asking for the file first or not.
+    virtual void ShowVersionInfo(bool askForFile) = 0;
+
     // Whole data rows the grid shows, as the last layout computed them.
     int VisibleRows() const { return layout_.visibleRows; }
     const ListLayout& LastLayout() const { return layout_; }
@@ -92,6 +96,20 @@ public:
     QLabel* lblShowState;
     QLabel* lblMsg;
 
+    // The menu items every list window has (BuildListMenus makes them).
+    QAction* mnuSave;
+    QAction* mnuRestore;
+    QAction* mnuPrint;
+    QAction* mnuPrintSetup;
+    QAction* mnuQuit;
+    QAction* mnuRefresh;
+    QAction* mnuShow;
+    QAction* mnuCompare;
+    QAction* mnuVersionInfo;
+    QAction* mnuAutoload;
+    QAction* mnuHelpContents;
+    QAction* mnuAbout;
+
 protected:
     // Performs the code now in lblMsg (called on every change of its text).
     virtual void lblMsg_Change() = 0;
@@ -104,6 +122,10 @@ protected:
     void PlaceWindowTwips(int left, int top, int width, int height);
     void SetWindowSizeTwips(int width, int height);
     QMenu* AddMenu(const QString& title, int helpContext = 0);
+    // The File, Actions, Options, Window and Help menus with the handlers they share; the
+    // window connects mnuRefresh itself. Returns the Actions menu, for the current list to add
+    // its library items at its end.
+    QMenu* BuildListMenus(const QString& actionsCaption);
 
     void resizeEvent(QResizeEvent* event) override;
 
@@ -114,6 +136,8 @@ protected:
     QList<QMenu*> menus_;
 
 private:
+    void mnuPrintSetup_Click();
+
     QString tag_;
     ListLayout layout_;
 };
@@ -121,5 +145,8 @@ private:
 // Sets a help context number on a window, menu or menu item (read by the help of a later issue).
 void SetHelpContext(QObject* object, int context);
 int HelpContext(const QObject* object);
+
+// Adds an item to a menu under its control name.
+QAction* AddItem(QMenu* menu, const QString& text, const char* name);
 
 }  // namespace kv

@@ -21,12 +21,6 @@
 namespace kv {
 namespace {
 
-QAction* Item(QMenu* menu, const QString& text, const char* name) {
-    QAction* action = menu->addAction(text);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
-
 const QString kVersionFilter = QStringLiteral("DLL Files (*.dll)|*.dll|All Files (*.*)|*.*");
 constexpr int kCascadeStep = 375;
 constexpr int kCascadeWrap = 750;
@@ -68,53 +62,11 @@ DLLList::~DLLList() {
 }
 
 void DLLList::BuildMenus() {
-    QMenu* file = AddMenu(QStringLiteral("&File"), 30);
-    mnuSave = Item(file, QStringLiteral("&Save List..."), "mnuSave");
-    mnuRestore = Item(file, QStringLiteral("&Restore Saved List..."), "mnuRestore");
-    file->addSeparator();
-    mnuPrint = Item(file, QStringLiteral("&Print List..."), "mnuPrint");
-    mnuPrintSetup = Item(file, QStringLiteral("P&rint Setup..."), "mnuPrintSetup");
-    file->addSeparator();
-    mnuQuit = Item(file, QStringLiteral("E&xit"), "mnuQuit");
-
-    QMenu* actions = AddMenu(QStringLiteral("Actions"), 35);
-    mnuRefresh = Item(actions, QStringLiteral("&Refresh List"), "mnuRefresh");
-    mnuShow = Item(actions, QStringLiteral("&Show Lists..."), "mnuShow");
-    mnuCompare = Item(actions, QStringLiteral("&Compare Lists..."), "mnuCompare");
-    SetHelpContext(mnuCompare, 20);
-    mnuVersionInfo = Item(actions, QStringLiteral("&Version Info..."), "mnuVersionInfo");
-
-    QMenu* options = AddMenu(QStringLiteral("&Options"), 40);
-    mnuAutoload = Item(options, QStringLiteral("Autoloading..."), "mnuAutoload");
-
-    QMenu* window = AddMenu(QStringLiteral("&Window"));
-    if (Frame* frame = TheFrame()) frame->FillWindowMenu(window);
-
-    QMenu* help = AddMenu(QStringLiteral("&Help"));
-    mnuHelpContents = Item(help, QStringLiteral("&Contents"), "mnuHelpContents");
-    help->addSeparator();
-    mnuAbout = Item(help, QStringLiteral("&About Kelvane..."), "mnuAbout");
-
-    connect(mnuSave, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("SAVE")); });
-    connect(mnuRestore, &QAction::triggered, this, [] {
-        if (Frame* frame = TheFrame()) frame->RunRestore();
-    });
-    connect(mnuPrint, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("PRINT")); });
-    connect(mnuPrintSetup, &QAction::triggered, this, [] {
-        CommonDialog dialog;
-        dialog.Flags = cdlPDPrintSetup;
-        dialog.Show(cdlPrinter);
-    });
-    connect(mnuQuit, &QAction::triggered, this, [] {
-        if (Frame* frame = TheFrame()) frame->QuitProgram();
-    });
+    BuildListMenus(QStringLiteral("Actions"));
+    // The current list is rebuilt, not this one.
     connect(mnuRefresh, &QAction::triggered, this, [] {
         if (Frame* frame = TheFrame()) frame->SendToMain(QStringLiteral("REFRESH"));
     });
-    connect(mnuCompare, &QAction::triggered, this, [] {
-        if (Frame* frame = TheFrame()) frame->RunCompare();
-    });
-    connect(mnuVersionInfo, &QAction::triggered, this, [this] { ShowVersionInfo(true); });
 }
 
 void DLLList::Form_Load() {

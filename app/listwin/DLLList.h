@@ -23,24 +23,11 @@ public:
     void Form_Deactivate() override;
     void RestoreWindow() override;
 
-    void ShowVersionInfo(bool askForFile);
+    void ShowVersionInfo(bool askForFile) override;
     void Grid1_Click();
     void Grid1_DblClick();
 
     bool LoadFailed() const { return loadFailed_; }
-
-    QAction* mnuSave;
-    QAction* mnuRestore;
-    QAction* mnuPrint;
-    QAction* mnuPrintSetup;
-    QAction* mnuQuit;
-    QAction* mnuRefresh;
-    QAction* mnuShow;
-    QAction* mnuCompare;
-    QAction* mnuVersionInfo;
-    QAction* mnuAutoload;
-    QAction* mnuHelpContents;
-    QAction* mnuAbout;
 
 protected:
     void lblMsg_Change() override;

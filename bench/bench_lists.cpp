@@ -30,6 +30,7 @@
 #include "ModuleList.h"
 #include "ModuleSource.h"
 #include "SortedList.h"
+#include "TestList.h"
 
 extern char** environ;
 
@@ -164,38 +165,6 @@ kv::KvBinding& Library() {
     return binding;
 }
 
-// A list window without a window.
-class BenchList : public kv::ModuleList {
-public:
-    QString Tag() const override { return tag_; }
-    void SetTag(const QString& kind) override { tag_ = kind; }
-    QString Caption() const override { return caption_; }
-    void SetCaption(const QString& caption) override { caption_ = caption; }
-    QString Title() const override { return title_; }
-    void SetTitle(const QString& title) override { title_ = title; }
-    QString Description() const override { return description_; }
-    void SetDescription(const QString& text) override { description_ = text; }
-    QString Filter() const override { return filter_; }
-    void SetFilter(const QString& filter) override { filter_ = filter; }
-    QString CountText() const override { return count_; }
-    void SetCountText(const QString& text) override { count_ = text; }
-    QStringList& BaseRows() override { return base_; }
-    kv::GridModel& Grid() override { return grid_; }
-    int MWidthTwips() const override { return 120; }
-    void SendMsg(const QString& code) override { msg_ = code; }
-    QString Msg() const override { return msg_; }
-    void CloseWindow() override {
-        kv::UnregisterList(this);
-        closed = true;
-    }
-    bool closed = false;
-
-private:
-    QString tag_, caption_, title_, description_, filter_ = kv::kAllTypes, count_, msg_;
-    QStringList base_;
-    kv::GridModel grid_{2, kv::kListColumns};
-};
-
 std::string Key(const char* what, const benchmark::State& state) {
     return std::string(what) + (state.range(0) != 0 ? "+1000" : "");
 }
@@ -224,12 +193,12 @@ void BM_BareWalkWithRows(benchmark::State& state) {
 void BM_Refresh(benchmark::State& state) {
     if (state.range(0) != 0) gExtra.Start();
     kv::ResetListRegistry();
-    std::list<std::unique_ptr<BenchList>> windows;
+    std::list<std::unique_ptr<TestList>> windows;
     kv::SetListWindowFactory([&windows] {
-        windows.push_back(std::make_unique<BenchList>());
+        windows.push_back(std::make_unique<TestList>());
         return windows.back().get();
     });
-    BenchList main;
+    TestList main;
     kv::SetupListGrid(main.Grid(), main, kv::kKindMain);
     kv::SetMainList(&main);
     kv::KvModuleSource source(Library());
@@ -238,7 +207,7 @@ void BM_Refresh(benchmark::State& state) {
     for (auto _ : state) {
         kv::ArchiveCurrentList(main);
         kv::BuildCurrentList(main, source);
-        windows.remove_if([](const std::unique_ptr<BenchList>& w) { return w->closed; });
+        windows.remove_if([](const std::unique_ptr<TestList>& w) { return w->closed; });
     }
     gSeconds[Key("refresh", state)] = std::chrono::duration<double>(Clock::now() - start).count() /
                                       static_cast<double>(state.iterations());

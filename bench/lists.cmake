@@ -6,3 +6,5 @@ target_link_libraries(bench_lists PRIVATE kelvane_lists kelvane_forms benchmark:
 target_compile_definitions(bench_lists PRIVATE KELVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
     WALK_MAPPER="$<TARGET_FILE:walk_mapper>" WALK_PROBE="$<TARGET_FILE:walk_probe>")
 add_dependencies(bench_lists kelvaned walk_mapper walk_probe)
+# The refresh's list windows are the list tests' plain TestList.
+target_include_directories(bench_lists PRIVATE ${CMAKE_SOURCE_DIR}/tests/lists)

@@ -2,14 +2,12 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 
 #include "BuildList.h"
-#include "CommonDialog.h"
 #include "DLLMDI.h"
 #include "DLLVER.h"
 #include "Frame.h"
@@ -25,12 +23,6 @@
 #include "Twips.h"
 
 namespace kv {
-namespace {
-
-const QString kVersionFilter = QStringLiteral("DLL Files (*.dll)|*.dll|All Files (*.*)|*.*");
-
-}  // namespace
-
 namespace {
 ModuleSource* currentListSource = nullptr;
 }  // namespace
@@ -202,24 +194,8 @@ void DLLMain::ShowVersionInfo(bool askForFile) {
         MsgBox(QStringLiteral("No item is selected"));
         return;
     }
-    const QString file = selected.path + selected.name;
-    // The exact path, never a pattern: a module name may hold "*" or "?".
-    if (!QFileInfo(file).isFile()) {
-        MsgBox(QStringLiteral("Could not locate ") + file + QStringLiteral(" on disk"));
-        return;
-    }
-    QString target = file;
-    if (askForFile) {
-        CommonDialog dialog;
-        dialog.DialogTitle = QStringLiteral("Show Version Information");
-        dialog.FileName = selected.name;
-        dialog.InitDir = selected.path;
-        dialog.Filter = kVersionFilter;
-        dialog.Flags = cdlOFNHideReadOnly;
-        if (dialog.Show(cdlOpen) == cdlCancel) return;
-        target = dialog.FileName;
-    }
-    ShowVersionWindow(target, this);
+    const std::optional<QString> target = ChooseVersionFile(selected, askForFile);
+    if (target) ShowVersionWindow(*target, this);
 }
 
 void DLLMain::SelectModuleRow(const QString& name, int topRow) {

@@ -1,6 +1,7 @@
 #include "ListForm.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -13,6 +14,8 @@
 #include "Frame.h"
 #include "GridView.h"
 #include "ListGrid.h"
+#include "ListStore.h"
+#include "MessageBox.h"
 #include "Twips.h"
 
 namespace kv {
@@ -28,6 +31,8 @@ constexpr int kDescLeft = 1320;
 constexpr int kDescTop = 4230;
 constexpr int kDescWidth = 6135;
 constexpr int kDescHeight = 300;
+
+const QString kVersionFilter = QStringLiteral("DLL Files (*.dll)|*.dll|All Files (*.*)|*.*");
 
 QLabel* PlainLabel(QWidget* parent, const char* name) {
     auto* label = new QLabel(parent);
@@ -246,6 +251,24 @@ void ListForm::mnuPrintSetup_Click() {
     CommonDialog dialog;
     dialog.Flags = cdlPDPrintSetup;
     dialog.Show(cdlPrinter);
+}
+
+std::optional<QString> ListForm::ChooseVersionFile(const SelectedItem& selected, bool askForFile) {
+    const QString file = selected.path + selected.name;
+    // The exact path, never a pattern: a module name may hold "*" or "?".
+    if (!QFileInfo(file).isFile()) {
+        MsgBox(QStringLiteral("Could not locate ") + file + QStringLiteral(" on disk"));
+        return std::nullopt;
+    }
+    if (!askForFile) return file;
+    CommonDialog dialog;
+    dialog.DialogTitle = QStringLiteral("Show Version Information");
+    dialog.FileName = selected.name;
+    dialog.InitDir = selected.path;
+    dialog.Filter = kVersionFilter;
+    dialog.Flags = cdlOFNHideReadOnly;
+    if (dialog.Show(cdlOpen) == cdlCancel) return std::nullopt;
+    return dialog.FileName;
 }
 
 void ListForm::resizeEvent(QResizeEvent* event) {

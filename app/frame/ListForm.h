@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 #include "GridModel.h"
 #include "ListLayout.h"
@@ -21,6 +22,7 @@ class QMenu;
 namespace kv {
 
 class GridView;
+struct SelectedItem;
 
 // A hidden list box: an ordered collection of row texts.
 class ListBox : public QObject {
@@ -126,6 +128,10 @@ protected:
     // window connects mnuRefresh itself. Returns the Actions menu, for the current list to add
     // its library items at its end.
     QMenu* BuildListMenus(const QString& actionsCaption);
+    // The file the version window is to read for a selected module: its exact path, and with
+    // askForFile the file the user then chooses. Nothing when the module is not on disk (after
+    // saying so) or the user cancelled.
+    static std::optional<QString> ChooseVersionFile(const SelectedItem& selected, bool askForFile);
 
     void resizeEvent(QResizeEvent* event) override;
 

@@ -2,12 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 
-#include "CommonDialog.h"
 #include "DLLVER.h"
 #include "Frame.h"
 #include "GridView.h"
@@ -21,7 +19,6 @@
 namespace kv {
 namespace {
 
-const QString kVersionFilter = QStringLiteral("DLL Files (*.dll)|*.dll|All Files (*.*)|*.*");
 constexpr int kCascadeStep = 375;
 constexpr int kCascadeWrap = 750;
 
@@ -183,24 +180,8 @@ void DLLList::ShowVersionInfo(bool askForFile) {
         selected.name.startsWith(QLatin1String("(2)"))) {
         selected.name = selected.name.mid(4);
     }
-    const QString file = selected.path + selected.name;
-    // The exact path, never a pattern: a module name may hold "*" or "?".
-    if (!QFileInfo(file).isFile()) {
-        MsgBox(QStringLiteral("Could not locate ") + file + QStringLiteral(" on disk"));
-        return;
-    }
-    QString target = file;
-    if (askForFile) {
-        CommonDialog dialog;
-        dialog.DialogTitle = QStringLiteral("Show Version Information");
-        dialog.FileName = selected.name;
-        dialog.InitDir = selected.path;
-        dialog.Filter = kVersionFilter;
-        dialog.Flags = cdlOFNHideReadOnly;
-        if (dialog.Show(cdlOpen) == cdlCancel || dialog.FileName.isEmpty()) return;
-        target = dialog.FileName;
-    }
-    ShowVersionWindow(target, this);
+    const std::optional<QString> target = ChooseVersionFile(selected, askForFile);
+    if (target && !target->isEmpty()) ShowVersionWindow(*target, this);
 }
 
 }  // namespace kv

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 #include "FileFind.h"
 #include "Loader.h"
@@ -33,9 +33,12 @@ constexpr size_t kProcessesPerWorker = 32;
 // A small pool: beyond this, more threads mostly contend for the kernel's locks of /proc.
 constexpr unsigned kMaxWorkers = 16;
 
-// The mappings each process had at the last walk.
-std::mutex gCostMutex;
-std::unordered_map<pid_t, uint32_t> gLastCost;
+// What the last walk learned of its root: how many processes it had, and the ones with mappings,
+// those with the most first.
+std::mutex gLastWalkMutex;
+std::string gLastRoot;
+size_t gLastProcesses = 0;
+std::vector<pid_t> gLastHeaviest;
 
 WalkSettings EffectiveSettings() {
     std::lock_guard lock(gSettingsMutex);
@@ -52,48 +55,83 @@ unsigned WorkerCount(const WalkSettings& s, size_t processes) {
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(wanted, useful)));
 }
 
-// The processes that cost the most at the last walk come first: one of them taken last would keep
-// its worker busy while the others wait. A handful of processes (a desktop's) costs more than
-// all the kernel threads together.
-void OrderByLastCost(std::vector<pid_t>* pids) {
-    std::vector<std::pair<uint32_t, pid_t>> order;
-    {
-        std::lock_guard lock(gCostMutex);
-        for (pid_t pid : *pids) {
-            auto it = gLastCost.find(pid);
-            order.emplace_back(it == gLastCost.end() ? 0 : it->second, pid);
+// The processes of one walk, handed out one at a time. Those that cost most at the last walk come
+// first and are read while the root is still being listed: one of them taken last would keep its
+// worker busy while the others wait, and a handful of them (a desktop's) cost more than all the
+// kernel threads together.
+class ProcessQueue {
+public:
+    explicit ProcessQueue(const std::string& procRoot) : procRoot_(procRoot) {
+        std::lock_guard lock(gLastWalkMutex);
+        if (gLastRoot != procRoot) return;
+        first_ = gLastHeaviest;
+        expected_ = gLastProcesses;
+    }
+    bool Listed() const { return listed_; }
+    size_t Expected() const { return expected_; }
+    // The rest: every process of the root that is not among the first.
+    void List() {
+        std::vector<pid_t> first = first_;
+        std::sort(first.begin(), first.end());
+        for (pid_t pid : ListProcesses(procRoot_)) {
+            if (!std::binary_search(first.begin(), first.end(), pid)) rest_.push_back(pid);
+        }
+        expected_ = first_.size() + rest_.size();
+        listed_ = true;
+        listed_.notify_all();
+    }
+    // The next process to read, once the root is listed if the first are taken; 0 at the end.
+    pid_t Take() {
+        size_t i = next_.fetch_add(1);
+        if (i < first_.size()) return first_[i];
+        listed_.wait(false);
+        i -= first_.size();
+        return i < rest_.size() ? rest_[i] : 0;
+    }
+
+private:
+    std::string procRoot_;
+    std::vector<pid_t> first_;
+    std::vector<pid_t> rest_;
+    size_t expected_ = 0;
+    std::atomic<bool> listed_{false};
+    std::atomic<size_t> next_{0};
+};
+
+// costs: per worker, the mappings of each process it read.
+void KeepCosts(const std::string& procRoot, size_t processes,
+               const std::vector<std::vector<std::pair<uint32_t, pid_t>>>& costs) {
+    std::vector<std::pair<uint32_t, pid_t>> heaviest;
+    for (const auto& worker : costs) {
+        for (auto [cost, pid] : worker) {
+            if (cost > 0) heaviest.emplace_back(cost, pid);
         }
     }
-    std::stable_sort(order.begin(), order.end(),
-                     [](auto& a, auto& b) { return a.first > b.first; });
-    for (size_t i = 0; i < order.size(); ++i) (*pids)[i] = order[i].second;
-}
-
-void KeepCosts(const std::vector<pid_t>& pids, const std::vector<uint32_t>& costs) {
-    std::lock_guard lock(gCostMutex);
-    gLastCost.clear();
-    for (size_t i = 0; i < pids.size(); ++i) {
-        if (costs[i] > 0) gLastCost.emplace(pids[i], costs[i]);
-    }
+    std::sort(heaviest.begin(), heaviest.end(), std::greater<>());
+    std::lock_guard lock(gLastWalkMutex);
+    gLastRoot = procRoot;
+    gLastProcesses = processes;
+    gLastHeaviest.clear();
+    for (auto [cost, pid] : heaviest) gLastHeaviest.push_back(pid);
 }
 
 // Reads every process, spread over a small pool; each worker fills its own table.
 MappedFileTable ScanProcesses(const WalkSettings& s) {
-    std::vector<pid_t> pids = ListProcesses(s.procRoot);
-    OrderByLastCost(&pids);
+    ProcessQueue queue(s.procRoot);
+    if (queue.Expected() == 0) queue.List();  // nothing known to read meanwhile
     ScanOptions options{s.procRoot, -1, s.selfPid, s.useProcmapQuery};
-    unsigned workers = WorkerCount(s, pids.size());
+    unsigned workers = WorkerCount(s, queue.Expected());
     std::vector<ProcessScanner> scanners(workers, ProcessScanner(options));
-    std::vector<uint32_t> costs(pids.size());
-    std::atomic<size_t> next{0};
-    auto work = [&](ProcessScanner* scanner) {
+    std::vector<std::vector<std::pair<uint32_t, pid_t>>> costs(workers);
+    WalkPool::Instance().Run(workers, [&](unsigned i) {
+        if (!queue.Listed() && i == 0) queue.List();
         // Each worker opens the root itself: pool threads have tables of open files of their own.
-        ProcessScanner::RootDirectory root(scanner, s.procRoot);
-        for (size_t i; (i = next.fetch_add(1)) < pids.size();)
-            costs[i] = scanner->ScanProcess(pids[i]);
-    };
-    WalkPool::Instance().Run(workers, [&](unsigned i) { work(&scanners[i]); });
-    KeepCosts(pids, costs);
+        ProcessScanner::RootDirectory root(&scanners[i], s.procRoot);
+        for (pid_t pid; (pid = queue.Take()) != 0;) {
+            costs[i].emplace_back(scanners[i].ScanProcess(pid), pid);
+        }
+    });
+    KeepCosts(s.procRoot, queue.Expected(), costs);
     MappedFileTable merged = std::move(scanners[0].Table());
     for (unsigned i = 1; i < workers; ++i) MergeTables(&merged, scanners[i].Table());
     return merged;

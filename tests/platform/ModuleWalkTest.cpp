@@ -206,6 +206,7 @@ TEST_F(WalkTest, RealSystemCountsTheProcessesThatMapALibrary) {
         ASSERT_EQ(library, found.szExePath);
         EXPECT_EQ(found.wcUsage, 3);
         EXPECT_STREQ(found.szModule, "libkvprob");
+        EXPECT_EQ(kv::ModuleFactsPath(found), library);  // the processes share our root
         kv::DosFindData data{};
         ASSERT_TRUE(kv::FindFirstFile(library.c_str(), 0, &data));
         uint16_t date = 0, time = 0;

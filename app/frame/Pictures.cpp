@@ -46,6 +46,12 @@ void PageLines(QPainter& p, qreal x, qreal y, qreal w, qreal h) {
     }
 }
 
+// A white page with lines of text on it.
+void LinedPage(QPainter& p, qreal x, qreal y, qreal w, qreal h) {
+    Page(p, x, y, w, h, true, Qt::SolidLine);
+    PageLines(p, x, y, w, h);
+}
+
 // Three flat layers (the module stack) standing at the bottom of the picture.
 void Layers(QPainter& p) {
     p.setBrush(kTeal);
@@ -108,11 +114,6 @@ void DrawPrinter(QPainter& p) {
     p.drawRect(QRectF(16, 11, 2, 1));
 }
 
-void DrawPageOfLines(QPainter& p) {
-    Page(p, 4, 1, 14, 20, true, Qt::SolidLine);
-    PageLines(p, 4, 1, 14, 20);
-}
-
 void DrawTwoPages(QPainter& p, bool enabled) {
     const Qt::PenStyle style = enabled ? Qt::SolidLine : Qt::DotLine;
     Page(p, 1, 1, 12, 16, enabled, style);
@@ -167,7 +168,7 @@ QPixmap ToolbarPicture(int index) {
                 DrawPrinter(p);
                 break;
             case 3:
-                DrawPageOfLines(p);
+                LinedPage(p, 4, 1, 14, 20);
                 break;
             case 4:
                 DrawTwoPages(p, true);
@@ -215,10 +216,8 @@ QIcon ListIcon() {
 
 QIcon CompareIcon() {
     return QIcon(Paint(kIconSize, [](QPainter& p) {
-        Page(p, 1, 1, 16, 22, true, Qt::SolidLine);
-        PageLines(p, 1, 1, 16, 22);
-        Page(p, 14, 9, 16, 22, true, Qt::SolidLine);
-        PageLines(p, 14, 9, 16, 22);
+        LinedPage(p, 1, 1, 16, 22);
+        LinedPage(p, 14, 9, 16, 22);
         Pen(p, kRed, 2.0);
         p.drawLine(QPointF(5, 27), QPointF(11, 27));
         p.setBrush(kRed);

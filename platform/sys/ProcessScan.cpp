@@ -46,6 +46,7 @@ int DirOf(const ScanOptions& options) {
     return options.procDir >= 0 ? options.procDir : AT_FDCWD;
 }
 
+// The mount and inode of a directory; mount 0 when statx cannot tell them.
 RootIdentity RootOf(int dir, const char* path) {
     struct statx st;
     if (statx(dir, path, 0, STATX_INO | STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID)) {

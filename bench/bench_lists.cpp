@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "BuildList.h"
+#include "ExtraProcesses.h"
 #include "GridModel.h"
 #include "GridView.h"
 #include "KvBinding.h"
@@ -32,14 +33,9 @@
 #include "SortedList.h"
 #include "TestList.h"
 
-extern char** environ;
-
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kExtraProcesses = 1000;
-constexpr int kDistinctLibraries = 200;
-constexpr int kLibrariesPerProcess = 5;
 
 using Clock = std::chrono::steady_clock;
 std::map<std::string, double> gSeconds;  // mean seconds of one run, by benchmark name
@@ -99,66 +95,7 @@ void BM_SortedList100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SortedList100k)->Unit(benchmark::kMillisecond);
 
-pid_t Spawn(std::vector<std::string> args, int out) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(devNull);
-    return pid;
-}
-
-// The extra processes, each mapping five of 200 distinct libraries, stopped by their ids.
-class ExtraProcesses {
-public:
-    void Start() {
-        if (!pids_.empty()) return;
-        char pattern[] = "/tmp/kvbench-lists-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        std::vector<std::string> libraries;
-        for (int i = 0; i < kDistinctLibraries; ++i) {
-            libraries.push_back(dir_ + "/libkvlists" + std::to_string(i) + ".so");
-            std::filesystem::copy_file(WALK_PROBE, libraries.back());
-        }
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) return;
-        std::mt19937 random(7);
-        for (int p = 0; p < kExtraProcesses; ++p) {
-            std::vector<std::string> args{WALK_MAPPER, "--sleep"};
-            for (int k = 0; k < kLibrariesPerProcess; ++k)
-                args.push_back(libraries[random() % kDistinctLibraries]);
-            const pid_t pid = Spawn(args, ready[1]);
-            if (pid > 0) pids_.push_back(pid);
-        }
-        close(ready[1]);
-        char word[6];
-        size_t seen = 0;
-        while (seen < pids_.size() && read(ready[0], word, sizeof word) == sizeof word) ++seen;
-        close(ready[0]);
-        std::fprintf(stderr, "%zu extra processes ready\n", seen);
-    }
-    void Stop() {
-        for (pid_t pid : pids_) kill(pid, SIGTERM);
-        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
-        pids_.clear();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-        dir_.clear();
-    }
-    ~ExtraProcesses() { Stop(); }
-
-private:
-    std::vector<pid_t> pids_;
-    std::string dir_;
-};
-ExtraProcesses gExtra;
+kvbench::ExtraProcesses gExtra;
 
 kv::KvBinding& Library() {
     static kv::KvBinding binding(KELVANE_BIN_DIR);

@@ -26,10 +26,9 @@
 #include <atomic>
 #include <new>
 
+#include "ExtraProcesses.h"
 #include "FileFind.h"
 #include "ModuleWalk.h"
-
-extern char** environ;
 
 // Heap bytes in use and their high-water mark, counted for every C++ allocation of the program.
 std::atomic<long> gHeapInUse{0};
@@ -54,10 +53,6 @@ void operator delete(void* p, size_t) noexcept {
 }
 
 namespace {
-
-constexpr int kExtraProcesses = 1000;
-constexpr int kDistinctLibraries = 200;
-constexpr int kLibrariesPerProcess = 5;
 
 std::map<std::string, double> gSeconds;  // mean seconds of one run, by benchmark name
 std::map<std::string, double> gFigures;
@@ -115,69 +110,7 @@ size_t ReadEveryMaps() {
     return bytes;
 }
 
-pid_t Spawn(std::vector<std::string> args, int out) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out >= 0 ? out : devNull, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, devNull, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(devNull);
-    return pid;
-}
-
-// The extra processes, each mapping a handful of distinct libraries, stopped by their ids.
-class ExtraProcesses {
-public:
-    void Start() {
-        if (!pids_.empty()) return;
-        char pattern[] = "/tmp/kvbench-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        std::vector<std::string> libraries;
-        for (int i = 0; i < kDistinctLibraries; ++i) {
-            libraries.push_back(dir_ + "/libkvbench" + std::to_string(i) + ".so");
-            std::filesystem::copy_file(WALK_PROBE, libraries.back());
-        }
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0) return;
-        std::mt19937 random(7);
-        for (int p = 0; p < kExtraProcesses; ++p) {
-            std::vector<std::string> args{WALK_MAPPER, "--sleep"};
-            for (int k = 0; k < kLibrariesPerProcess; ++k) {
-                args.push_back(libraries[(random() % (kDistinctLibraries / kLibrariesPerProcess)) *
-                                             kLibrariesPerProcess +
-                                         static_cast<unsigned>(k)]);
-            }
-            pid_t pid = Spawn(args, ready[1]);
-            if (pid > 0) pids_.push_back(pid);
-        }
-        close(ready[1]);
-        char word[6];
-        size_t seen = 0;
-        while (seen < pids_.size() && read(ready[0], word, sizeof word) == sizeof word) ++seen;
-        close(ready[0]);
-        std::fprintf(stderr, "%zu extra processes ready\n", seen);
-    }
-    void Stop() {
-        for (pid_t pid : pids_) kill(pid, SIGTERM);
-        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
-        pids_.clear();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-        dir_.clear();
-    }
-    ~ExtraProcesses() { Stop(); }
-
-private:
-    std::vector<pid_t> pids_;
-    std::string dir_;
-};
-ExtraProcesses gExtra;
+kvbench::ExtraProcesses gExtra;
 
 void Prepare(const benchmark::State& state) {
     if (state.range(0) != 0) gExtra.Start();
@@ -245,7 +178,7 @@ void BM_Lsof(benchmark::State& state) {
     }
     auto start = Clock::now();
     for (auto _ : state) {
-        pid_t pid = Spawn({"lsof", "-n", "-d", "mem,txt"}, -1);
+        pid_t pid = kvbench::Spawn({"lsof", "-n", "-d", "mem,txt"}, -1);
         waitpid(pid, nullptr, 0);
     }
     gSeconds[Key("lsof", state)] = std::chrono::duration<double>(Clock::now() - start).count() /

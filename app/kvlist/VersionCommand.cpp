@@ -134,6 +134,7 @@ int RunVersionCommand(const std::vector<std::string>& args) {
         return kExitUsage;
     }
     int exitStatus = kExitOk;
+    bool printedPlain = false;  // a blank line goes between two files' blocks, never first
     for (size_t i = 0; i < paths.size(); ++i) {
         FileVersion file = ReadFile(paths[i]);
         struct stat st;
@@ -146,8 +147,9 @@ int RunVersionCommand(const std::vector<std::string>& args) {
         if (json) {
             PrintJson(file);
         } else if (file.strings.size() > 0) {
-            if (i > 0) std::printf("\n");
+            if (printedPlain) std::printf("\n");
             PrintPlain(file);
+            printedPlain = true;
         }
     }
     return exitStatus;

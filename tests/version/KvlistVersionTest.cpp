@@ -85,9 +85,40 @@ TEST(KvlistVersion, PlainShowsEachLanguageAndTheFailures) {
     EXPECT_NE(run.out.find("File Version: 5.1.2600.0\nProduct", fixedOnly), std::string::npos);
     EXPECT_NE(run.out.find("Language:\nOriginal Filename:\n", fixedOnly), std::string::npos);
     EXPECT_EQ(run.out.find("no_version.dll"), std::string::npos);
+    // One blank line between two files' blocks, none for the file that printed nothing.
+    EXPECT_NE(run.out.find("Comments:\n\n" + kData + "fixed_only.dll\n"), std::string::npos);
+    EXPECT_EQ(run.out.find("\n\n\n"), std::string::npos);
     EXPECT_EQ(run.err,
               kData + "no_version.dll: A version resource was not found in this module.\n" + kData +
                   "fixed_only.dll: The version resource found in this module is non-standard.\n");
+}
+
+TEST(KvlistVersion, PlainStartsWithThePathWhenTheFirstFileFails) {
+    ProcessResult run = Kvlist("version " + kData + "no_version.dll " + kData + "one_lang64.dll");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), kData + "one_lang64.dll\n");
+}
+
+TEST(KvlistVersion, JsonKeysInTheirOrder) {
+    ProcessResult run = Kvlist("version --json " + kData + "one_lang32.dll");
+    ASSERT_EQ(run.exitStatus, 0);
+    const nlohmann::ordered_json one = nlohmann::ordered_json::parse(run.out);
+    auto keys = [](const nlohmann::ordered_json& object) {
+        std::vector<std::string> names;
+        for (const auto& item : object.items()) names.push_back(item.key());
+        return names;
+    };
+    EXPECT_EQ(keys(one),
+              (std::vector<std::string>{"path", "status", "fixed", "languages", "strings"}));
+    EXPECT_EQ(keys(one["fixed"]),
+              (std::vector<std::string>{"FileVersion", "ProductVersion", "FileFlags", "FileOS",
+                                        "FileType", "FileDateHi", "FileDateLo"}));
+    ASSERT_EQ(one["strings"].size(), 1u);
+    EXPECT_EQ(keys(one["strings"][0]),
+              (std::vector<std::string>{"Comments", "CompanyName", "FileDescription", "FileVersion",
+                                        "InternalName", "LegalCopyright", "LegalTrademarks",
+                                        "OriginalFileName", "PrivateBuild", "ProductName",
+                                        "ProductVersion", "SpecialBuild"}));
 }
 
 TEST(KvlistVersion, JsonGivesOneObjectPerFile) {

@@ -208,6 +208,25 @@ TEST(Kelvaned, PresentFileIsSearchedOncePerEntry) {
     EXPECT_EQ(kv->kvModuleSize(), 0u);
 }
 
+// Each entry has its own lookup: the next entry does not answer from the previous one's facts.
+TEST(Kelvaned, NextEntryLooksUpItsOwnFile) {
+    TempDir files;
+    std::string present = files.str() + "/libhere.so", missing = files.str() + "/libgone.so";
+    MakeFile(present, 5555, 2011, 11, 11, 11, 11);
+    ProcTree proc;
+    proc.AddProcess({present, missing});
+    FixtureLibrary kv(proc.Root());
+    std::vector<std::string> rows;
+    for (int more = kv->kvModuleFirst(); more; more = kv->kvModuleNext()) {
+        kv->kvModuleSize();  // fills the entry's lookup before the row asks again
+        rows.push_back(Row(*kv));
+    }
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, (std::vector<std::string>{
+                        "libgone.so\t" + files.str() + "/\t 0001\t0000000\t00/00/1980\t00:00a",
+                        "libhere.so\t" + files.str() + "/\t 0001\t0005555\t11/11/2011\t11:11a"}));
+}
+
 // A missing file is looked up on every question, so it is found once it appears.
 TEST(Kelvaned, MissingFileIsSearchedOnEveryCall) {
     TempDir files;

@@ -150,6 +150,56 @@ TEST_F(VersionWindowTest, LayoutFontsAndNames) {
         EXPECT_NE(window.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
+// The caption labels and frame captions, each at its place in its frame.
+TEST_F(VersionWindowTest, CaptionsAndTheirPlaces) {
+    EXPECT_EQ(window.fraFixed->title(), QStringLiteral("Fixed File Information"));
+    EXPECT_EQ(window.fraString->title(), QStringLiteral("String File Information"));
+    EXPECT_EQ(window.cmdOkay->text(), QStringLiteral("OK"));
+    struct Caption {
+        QGroupBox* frame;
+        const char* text;
+        int left, top;
+    } captions[] = {
+        {window.fraFixed, "File Version:", 210, 330},
+        {window.fraFixed, "Product Version:", 210, 600},
+        {window.fraFixed, "File Date Hi Bytes:", 210, 870},
+        {window.fraFixed, "File Date Lo Bytes:", 210, 1140},
+        {window.fraFixed, "File Flags:", 3630, 360},
+        {window.fraFixed, "Operating Sys:", 3630, 600},
+        {window.fraFixed, "File Type:", 3630, 870},
+        {window.fraString, "Language:", 1830, 340},
+        {window.fraString, "Original Filename:", 210, 690},
+        {window.fraString, "File Version:", 3630, 690},
+        {window.fraString, "Internal Name:", 210, 960},
+        {window.fraString, "Product Name:", 210, 1230},
+        {window.fraString, "Product Version:", 210, 1500},
+        {window.fraString, "Company Name:", 210, 1770},
+        {window.fraString, "Legal Copyright:", 210, 2070},
+        {window.fraString, "Legal Trademarks:", 210, 2370},
+        {window.fraString, "File Description:", 210, 2670},
+        {window.fraString, "Private Build:", 210, 2970},
+        {window.fraString, "Special Build:", 210, 3270},
+        {window.fraString, "Comments:", 210, 3570},
+    };
+    int inFrames = 0;
+    for (QGroupBox* frame : {window.fraFixed, window.fraString}) {
+        for (QLabel* label : frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            inFrames += label->objectName().isEmpty() ? 1 : 0;
+    }
+    EXPECT_EQ(inFrames, static_cast<int>(std::size(captions)));
+    for (const Caption& c : captions) {
+        SCOPED_TRACE(c.text);
+        QLabel* found = nullptr;
+        for (QLabel* label : c.frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (label->objectName().isEmpty() && label->text() == QString::fromUtf8(c.text) &&
+                label->pos() == QPoint(TwipsToPixelsX(c.left), TwipsToPixelsY(c.top)))
+                found = label;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->font(), window.font());
+    }
+}
+
 TEST_F(VersionWindowTest, ChoosingTheSecondLanguageReplacesTheStringsNotTheFixedInfo) {
     const QString path = kData + QStringLiteral("two_langs32.dll");
     Load(path);

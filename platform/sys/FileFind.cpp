@@ -11,12 +11,14 @@ namespace kv {
 
 namespace {
 
+// A file whose own name holds "*" or "?" is that file, not the first other file its name
+// matches as a pattern: the exact path is tried before the pattern.
 bool FindPath(const char* path, std::string* found, struct stat* st) {
-    if (std::strpbrk(path, "*?") == nullptr) {
-        if (stat(path, st) != 0 || !S_ISREG(st->st_mode)) return false;
+    if (stat(path, st) == 0 && S_ISREG(st->st_mode)) {
         *found = path;
         return true;
     }
+    if (std::strpbrk(path, "*?") == nullptr) return false;
     glob_t matches;
     if (glob(path, 0, nullptr, &matches) != 0) return false;
     bool ok = false;

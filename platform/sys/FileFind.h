@@ -20,7 +20,8 @@ static_assert(sizeof(DosFindData) == 43);
 inline constexpr uint8_t kAttrNormal = 0;
 inline constexpr uint8_t kAttrReadOnly = 1;
 
-// Fills out for the regular file at path (a path with * or ? matches by glob); false when none.
+// Fills out for the regular file at path (a path with * or ? that names no file itself matches by
+// glob); false when none.
 // out is left unchanged when nothing is found.
 bool FindFirstFile(const char* path, uint8_t attrMask, DosFindData* out);
 

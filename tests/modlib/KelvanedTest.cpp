@@ -242,6 +242,23 @@ TEST(Kelvaned, MissingFileIsSearchedOnEveryCall) {
     EXPECT_EQ(kv->kvModuleSize(), 99u);
 }
 
+// A module file whose name holds "*" or "?" shows its own facts, not those of another file that
+// the name, taken as a pattern, would match.
+TEST(Kelvaned, WildcardCharactersInAModulePathAreTheFilesOwn) {
+    TempDir files;
+    std::string star = files.str() + "/lib*.so", question = files.str() + "/lib?.so";
+    MakeFile(files.str() + "/lib .so", 1, 1999, 9, 9, 9, 9);  // sorts before both
+    MakeFile(star, 222, 2002, 2, 2, 2, 2);
+    MakeFile(question, 333, 2003, 3, 3, 3, 3);
+    for (const auto& [path, size] : {std::pair{star, 222u}, std::pair{question, 333u}}) {
+        ProcTree proc;
+        proc.AddProcess({path});
+        FixtureLibrary kv(proc.Root());
+        ASSERT_EQ(kv->kvModuleFirst(), 1);
+        EXPECT_EQ(kv->kvModuleSize(), size) << path;
+    }
+}
+
 // A read-only file is found too (by the second search).
 TEST(Kelvaned, ReadOnlyFileIsFound) {
     TempDir files;

@@ -200,19 +200,22 @@ void DLLMain::ShowVersionInfo(bool askForFile) {
 
 void DLLMain::SelectModuleRow(const QString& name, int topRow) {
     const QString key = name.trimmed();
-    const int rows = grid_.Rows() - 1;  // data rows
+    const int last = grid_.Rows() - 1;  // the last data row
     int found = 0;
-    for (int r = 1; r <= rows; ++r) {
+    for (int r = 1; r <= last; ++r) {
         if (CompareNoCase(grid_.TextMatrix(r, 0), key) >= 0) {
             found = r;
             break;
         }
     }
-    if (found == 0) found = rows;
+    if (found == 0) found = last;
     SelectGridRow(grid_, found);
+    // The grid's row count, header included, less the rows it shows: the top row that shows
+    // the last row at the bottom.
+    const int lowestTop = grid_.Rows() - VisibleRows();
     int top = topRow;
     if (top == -1 || top > found) top = found;
-    if (top > rows - VisibleRows()) top = rows - VisibleRows();
+    if (top > lowestTop) top = lowestTop;
     if (top < 1) top = 1;
     grid_.SetTopRow(top);
 }

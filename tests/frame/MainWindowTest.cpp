@@ -6,11 +6,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "CommonDialog.h"
 #include "DLLVER.h"
 #include "FrameFixture.h"
+#include "ListGrid.h"
 #include "ListLayout.h"
 #include "MessageBox.h"
 #include "ModalDriver.h"
@@ -241,6 +243,34 @@ TEST_F(FrameTest, ReselectingAModuleThatIsGoneSelectsTheLastRow) {
     // A name between two rows selects the next one in name order.
     main->SelectModuleRow(QStringLiteral("kernel.zzz"), 1);
     EXPECT_EQ(main->Grid().SelStartRow(), RowOf(main, "libc.so.6"));
+}
+
+// Reselected after a rebuild, the row stands where asked and never below the rows shown.
+TEST_F(FrameTest, ReselectedModuleStaysInView) {
+    QStringList rows;
+    for (int i = 1; i <= 40; ++i)
+        rows << QStringLiteral("M%1.DLL\t/win/\t 0001\t0012345\t05/31/1994\t03:10p\t")
+                    .arg(i, 2, 10, QLatin1Char('0'));
+    main->SetCountText(FillGrid(main->Grid(), rows, kAllTypes));
+    const int v = main->VisibleRows();
+    ASSERT_GT(v, 1);
+    ASSERT_LT(v, 30);
+    struct Case {
+        const char* name;
+        int topRow, selected, top;
+    };
+    const Case cases[] = {
+        {"M40.DLL", -1, 40, 41 - v},  // the last row at the bottom
+        {"ZZTOP.DLL", -1, 40, 41 - v}, {"M39.DLL", 38, 39, std::min(38, 41 - v)},
+        {"M10.DLL", -1, 10, 10},       {"M10.DLL", 4, 10, 4},
+        {"M10.DLL", 0, 10, 1},
+    };
+    for (const Case& c : cases) {
+        main->SelectModuleRow(QString::fromLatin1(c.name), c.topRow);
+        EXPECT_EQ(main->Grid().SelStartRow(), c.selected) << c.name << " " << c.topRow;
+        EXPECT_EQ(main->Grid().TopRow(), c.top) << c.name << " " << c.topRow;
+        EXPECT_LE(main->Grid().SelStartRow(), main->Grid().TopRow() + v - 1) << c.name;
+    }
 }
 
 TEST_F(FrameTest, RefreshArchivesTheListAndRebuildsIt) {

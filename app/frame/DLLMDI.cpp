@@ -241,8 +241,9 @@ void DLLMDI::FillWindowList(QMenu* menu) {
     separator->setProperty("windowListItem", true);
     int number = 1;
     for (QMdiSubWindow* sub : windows) {
-        QAction* item =
-            menu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(sub->windowTitle()));
+        // A caption's own "&" (a title read from a file may hold one) shows as it is.
+        const QString caption = sub->windowTitle().replace(u'&', QStringLiteral("&&"));
+        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(caption));
         item->setProperty("windowListItem", true);
         item->setCheckable(true);
         item->setChecked(sub == mdi_->currentSubWindow());

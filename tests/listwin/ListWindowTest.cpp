@@ -226,6 +226,20 @@ TEST_F(ListWindowTest, VersionInformationOfAComparisonRowDropsItsPrefix) {
     EXPECT_EQ(driver.handled(), 1);
 }
 
+TEST_F(ListWindowTest, WindowMenuShowsACaptionsAmpersandAsItIs) {
+    DLLList* compare = MakeComparison({});
+    compare->SetCaption(QStringLiteral("Compare Tom & Jerry"));
+    Activate(compare);
+    QMenu* window = compare->Menus()[3];
+    emit window->aboutToShow();
+    QStringList shown;
+    for (QAction* a : window->actions()) {
+        if (a->property("windowListItem").toBool() && !a->isSeparator()) shown << a->iconText();
+    }
+    EXPECT_EQ(shown, QStringList({"1 Current List", "2 Compare Tom & Jerry"}));
+    EXPECT_EQ(window->actions().last()->text(), QStringLiteral("&2 Compare Tom && Jerry"));
+}
+
 TEST_F(ListWindowTest, TileSetsTheOpenWindowsSideBySide) {
     Refresh();
     DLLList* saved = Registered(1);

@@ -316,6 +316,7 @@ TEST(ShowVersionWindow, ShownModallyEscapeKeepsItEnterPressesOk) {
     bool modal = false, openAfterEscape = false, openAfterEnter = true;
     int pointerWhileOpen = -1;
     QStringList focusOrder;
+    QString initialFocus;
     ModalDriver driver([&](QWidget* w) {
         auto* window = qobject_cast<DLLVER*>(w);
         ASSERT_NE(window, nullptr);
@@ -323,6 +324,8 @@ TEST(ShowVersionWindow, ShownModallyEscapeKeepsItEnterPressesOk) {
         QTest::qWait(0);
         pointerWhileOpen = MousePointer();
         window->activateWindow();
+        QTest::qWait(0);
+        initialFocus = window->focusWidget() ? window->focusWidget()->objectName() : QString();
         window->cmdOkay->setFocus();
         for (int i = 0; i < 8; ++i) {
             focusOrder << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
@@ -340,6 +343,7 @@ TEST(ShowVersionWindow, ShownModallyEscapeKeepsItEnterPressesOk) {
     EXPECT_EQ(pointerWhileOpen, vbDefault);  // the window's activation resets the pointer
     EXPECT_TRUE(openAfterEscape);
     EXPECT_FALSE(openAfterEnter);
+    EXPECT_EQ(initialFocus, QStringLiteral("cmdOkay"));
     EXPECT_EQ(focusOrder, (QStringList{"cmdOkay", "cboLanguage", "txtCopyright", "txtTrademarks",
                                        "txtFileDescription", "txtPrivateBuild", "txtSpecialBuild",
                                        "txtComments"}));

@@ -32,7 +32,8 @@ void WalkModules(ModuleSource& source, SortedList& sorted) {
 }
 
 QString ListTitle(int modules) {
-    return QString::fromStdString(DateText()) + u' ' + QString::fromStdString(TimeText()) +
+    const time_t now = ClockNow();
+    return QString::fromStdString(DateText(now)) + u' ' + QString::fromStdString(TimeText(now)) +
            QStringLiteral(" -- ") + QString::number(modules) + QStringLiteral(" modules");
 }
 

@@ -10,10 +10,9 @@ namespace {
 std::mutex sourceMutex;
 ClockSource source;
 
-std::tm LocalNow() {
-    time_t now = ClockNow();
+std::tm LocalTime(time_t moment) {
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&moment, &local);
     return local;
 }
 
@@ -34,21 +33,29 @@ time_t ClockNow() {
 }
 
 std::string DateText() {
-    std::tm t = LocalNow();
+    return DateText(ClockNow());
+}
+
+std::string TimeText() {
+    return TimeText(ClockNow());
+}
+
+std::string DateText(time_t moment) {
+    std::tm t = LocalTime(moment);
     char text[32];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
     return text;
 }
 
-std::string TimeText() {
-    std::tm t = LocalNow();
+std::string TimeText(time_t moment) {
+    std::tm t = LocalTime(moment);
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
     return text;
 }
 
 double SecondsSinceMidnight() {
-    std::tm t = LocalNow();
+    std::tm t = LocalTime(ClockNow());
     return t.tm_hour * 3600.0 + t.tm_min * 60.0 + t.tm_sec;
 }
 

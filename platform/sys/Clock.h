@@ -11,8 +11,11 @@ using ClockSource = std::function<time_t()>;
 void SetClockSource(ClockSource source);  // an empty source restores the system clock
 time_t ClockNow();
 
-std::string DateText();         // local date, mm-dd-yyyy
-std::string TimeText();         // local time, hh:mm:ss
+std::string DateText();  // local date, mm-dd-yyyy
+std::string TimeText();  // local time, hh:mm:ss
+// The same for a given moment, so that a date and a time taken together belong together.
+std::string DateText(time_t moment);
+std::string TimeText(time_t moment);
 double SecondsSinceMidnight();  // local time
 
 }  // namespace kv

@@ -107,6 +107,24 @@ TEST_F(BuildListTest, ARebuildReplacesTheRows) {
     EXPECT_FALSE(main_.Grid().Enabled());
 }
 
+// A build at the last second of a day stamps that day and that second, even though the clock
+// moves on while the title is made.
+TEST_F(BuildListTest, TitleTakesDateAndTimeFromOneMoment) {
+    std::tm t{};
+    t.tm_year = 94;
+    t.tm_mon = 4;
+    t.tm_mday = 31;
+    t.tm_hour = 23;
+    t.tm_min = 59;
+    t.tm_sec = 59;
+    t.tm_isdst = -1;
+    time_t next = std::mktime(&t);
+    SetClockSource([&next] { return next++; });
+    FixtureModuleSource source(std::vector<FixtureModuleSource::Module>{kBash});
+    ASSERT_TRUE(BuildCurrentList(main_, source));
+    EXPECT_EQ(main_.Title(), QStringLiteral("05-31-1994 23:59:59 -- 1 modules"));
+}
+
 TEST_F(BuildListTest, NoVersionBufferAbandonsTheBuild) {
     FixtureModuleSource source = Fixture();
     ASSERT_TRUE(BuildCurrentList(main_, source));

@@ -19,17 +19,21 @@ namespace {
 
 const std::string kData = KELVANE_TEST_DATA;
 
-// 05-31-1994 15:10:22 in local time, whatever the zone.
-time_t BuildTime() {
+// A moment in local time, whatever the zone.
+time_t LocalMoment(int year, int month, int day, int hour, int minute, int second) {
     std::tm t{};
-    t.tm_year = 94;
-    t.tm_mon = 4;
-    t.tm_mday = 31;
-    t.tm_hour = 15;
-    t.tm_min = 10;
-    t.tm_sec = 22;
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
     t.tm_isdst = -1;
     return std::mktime(&t);
+}
+
+time_t BuildTime() {
+    return LocalMoment(1994, 5, 31, 15, 10, 22);
 }
 
 const FixtureModuleSource::Module kBash{"/bin/bash",
@@ -110,15 +114,7 @@ TEST_F(BuildListTest, ARebuildReplacesTheRows) {
 // A build at the last second of a day stamps that day and that second, even though the clock
 // moves on while the title is made.
 TEST_F(BuildListTest, TitleTakesDateAndTimeFromOneMoment) {
-    std::tm t{};
-    t.tm_year = 94;
-    t.tm_mon = 4;
-    t.tm_mday = 31;
-    t.tm_hour = 23;
-    t.tm_min = 59;
-    t.tm_sec = 59;
-    t.tm_isdst = -1;
-    time_t next = std::mktime(&t);
+    time_t next = LocalMoment(1994, 5, 31, 23, 59, 59);
     SetClockSource([&next] { return next++; });
     FixtureModuleSource source(std::vector<FixtureModuleSource::Module>{kBash});
     ASSERT_TRUE(BuildCurrentList(main_, source));

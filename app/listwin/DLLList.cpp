@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QColor>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPalette>
 
 #include "DLLVER.h"
 #include "Frame.h"
@@ -48,6 +50,10 @@ DLLList::DLLList(QWidget* parent) : ListForm(parent) {
     setObjectName(QStringLiteral("DLLList"));
     SetHelpContext(this, 15);
     if (Frame* frame = TheFrame()) setWindowIcon(frame->ListIcon());
+    // A list window's grid is light grey, so that it reads apart from the current list.
+    QPalette gridPalette = Grid1->palette();
+    gridPalette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    Grid1->setPalette(gridPalette);
     BuildMenus();
     connect(Grid1, &GridView::Click, this, &DLLList::Grid1_Click);
     connect(Grid1, &GridView::DblClick, this, &DLLList::Grid1_DblClick);

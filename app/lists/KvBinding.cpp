@@ -117,14 +117,16 @@ void* KvBinding::kvCopyByPointer(void* destination, const void* source, uint16_t
     return Get<decltype(&::kvCopyByPointer)>(kCopy)(destination, source, count);
 }
 
+// The library NUL-terminates what it writes, so each thread's buffer is made once, not cleared
+// for every module of a walk.
 std::string KvBinding::ModulePath() {
-    std::vector<char> buffer(KV_PATH_BUFFER_SIZE, '\0');
+    thread_local std::vector<char> buffer(KV_PATH_BUFFER_SIZE, '\0');
     int32_t n = kvModulePath(buffer.data());
     return std::string(buffer.data(), ClampLength(n, buffer.size()));
 }
 
 std::string KvBinding::GridRow() {
-    std::vector<char> buffer(KV_ROW_BUFFER_SIZE, '\0');
+    thread_local std::vector<char> buffer(KV_ROW_BUFFER_SIZE, '\0');
     int32_t n = kvGridRow(buffer.data());
     return std::string(buffer.data(), ClampLength(n, buffer.size()));
 }

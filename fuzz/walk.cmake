@@ -1,4 +1,3 @@
 # The maps-line parser of the module walk, fed arbitrary bytes.
-kelvane_add_fuzzer(maps_line ${CMAKE_CURRENT_LIST_DIR}/FuzzMapsLine.cpp
-    ${CMAKE_SOURCE_DIR}/platform/sys/MapsParser.cpp)
-target_include_directories(fuzz_maps_line PRIVATE ${CMAKE_SOURCE_DIR}/platform/sys)
+kelvane_add_fuzzer(maps_line ${CMAKE_CURRENT_LIST_DIR}/FuzzMapsLine.cpp)
+target_link_libraries(fuzz_maps_line PRIVATE kelvane_platform)

@@ -1,12 +1,10 @@
 #include "KvBinding.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <climits>
 #include <memory>
 #include <vector>
+
+#include "SharedObject.h"
 
 namespace kv {
 
@@ -34,7 +32,7 @@ KvBinding::KvBinding(std::string directory)
     : directory_(directory.empty() ? ProgramDirectory() : std::move(directory)) {}
 
 KvBinding::~KvBinding() {
-    if (library_ != nullptr) dlclose(library_);
+    CloseSharedObject(library_);
 }
 
 KvBinding& KvBinding::Program() {
@@ -49,30 +47,18 @@ void KvBinding::SetProgramDirectory(const std::string& directory) {
     programBinding.reset();
 }
 
-std::string KvBinding::ProgramDirectory() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    std::string exe(path, static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : exe.substr(0, slash);
-}
-
 void* KvBinding::Bind(Export which) {
     std::lock_guard lock(mutex_);
     if (exports_[which] != nullptr) return exports_[which];
     if (library_ == nullptr) {
-        std::string path = directory_ + "/" + kKvLibraryName;
-        dlerror();
-        library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        std::string text;
+        library_ = OpenSharedObject(directory_ + "/" + kKvLibraryName, &text);
         if (library_ == nullptr) {
-            const char* text = dlerror();
             throw KvBindingError(std::string("Cannot load ") + kKvLibraryName + " from " +
-                                 directory_ + ": " + (text ? text : "unknown error"));
+                                 directory_ + ": " + text);
         }
     }
-    void* address = dlsym(library_, kExportNames[which]);
+    void* address = SharedObjectSymbol(library_, kExportNames[which]);
     if (address == nullptr) {
         throw KvBindingError(std::string(kKvLibraryName) + " has no export " + kExportNames[which]);
     }

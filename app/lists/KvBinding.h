@@ -26,7 +26,8 @@ public:
 
 class KvBinding {
 public:
-    // Binds to libkelvaned.so in directory; empty means the program's own directory.
+    // Binds to libkelvaned.so in directory; empty means the program's own (ProgramDirectory of
+    // SharedObject.h).
     explicit KvBinding(std::string directory = {});
     ~KvBinding();
     KvBinding(const KvBinding&) = delete;
@@ -37,8 +38,6 @@ public:
     static KvBinding& Program();
     static void SetProgramDirectory(const std::string& directory);
 
-    // The directory of /proc/self/exe.
-    static std::string ProgramDirectory();
     const std::string& Directory() const { return directory_; }
 
     // Each forwards to the export of the same name (kelvaned.h).

@@ -27,6 +27,7 @@
 #include "ListStore.h"
 #include "ModuleSource.h"
 #include "ScriptedDialogs.h"
+#include "TestSupport.h"
 
 namespace kv::test {
 
@@ -73,15 +74,7 @@ protected:
         NextTop = NextLeft = 0;
         GridClicked = false;
         PendingPath.clear();
-        std::tm start{};
-        start.tm_year = 94;
-        start.tm_mon = 4;
-        start.tm_mday = 31;
-        start.tm_hour = 15;
-        start.tm_min = 10;
-        start.tm_sec = 22;
-        start.tm_isdst = -1;
-        now = std::mktime(&start);
+        now = kv::test::LocalMoment(1994, 5, 31, 15, 10, 22);
         SetClockSource([this] { return now; });
         SetCurrentListSource(&source);
         dialogs = std::make_unique<ScriptedDialogs>();

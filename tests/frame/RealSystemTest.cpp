@@ -9,6 +9,7 @@
 #include "FrameFixture.h"
 #include "KvBinding.h"
 #include "MessageBox.h"
+#include "SharedObject.h"
 
 namespace kv::test {
 namespace {
@@ -54,7 +55,7 @@ TEST_F(RealSystemTest, CurrentListHoldsThisProgramAndTheLibrariesItMaps) {
 
 class ModuleLibraryTest : public testing::Test {
 protected:
-    void TearDown() override { KvBinding::SetProgramDirectory(KvBinding::ProgramDirectory()); }
+    void TearDown() override { KvBinding::SetProgramDirectory(ProgramDirectory()); }
 };
 
 TEST_F(ModuleLibraryTest, AMissingLibraryIsReportedByName) {
@@ -69,7 +70,7 @@ TEST_F(ModuleLibraryTest, AMissingLibraryIsReportedByName) {
         << dialogs.messages()[0].text.toStdString();
     EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Kelvane"));
 
-    KvBinding::SetProgramDirectory(KvBinding::ProgramDirectory());
+    KvBinding::SetProgramDirectory(ProgramDirectory());
     EXPECT_TRUE(CheckModuleLibrary());
     EXPECT_EQ(dialogs.messages().size(), 1u);
 }

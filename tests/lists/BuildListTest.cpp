@@ -12,6 +12,7 @@
 #include "ModuleSource.h"
 #include "SortedList.h"
 #include "TestList.h"
+#include "TestSupport.h"
 
 using namespace kv;
 
@@ -19,18 +20,7 @@ namespace {
 
 const std::string kData = KELVANE_TEST_DATA;
 
-// A moment in local time, whatever the zone.
-time_t LocalMoment(int year, int month, int day, int hour, int minute, int second) {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
+using kv::test::LocalMoment;
 
 time_t BuildTime() {
     return LocalMoment(1994, 5, 31, 15, 10, 22);

@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "ModlibFixture.h"
+#include "SharedObject.h"
 
 namespace {
 
 using kv::KvBinding;
 using kv::KvBindingError;
+using kv::ProgramDirectory;
 
 std::string ErrorOf(const std::function<void()>& call) {
     try {
@@ -33,17 +35,17 @@ std::vector<std::string> Fields(const std::string& row) {
 
 TEST(Binding, ProgramDirectoryIsWhereTheProgramIs) {
     // The test programs are built next to the library, as the program is.
-    EXPECT_EQ(std::filesystem::canonical(KvBinding::ProgramDirectory()),
+    EXPECT_EQ(std::filesystem::canonical(ProgramDirectory()),
               std::filesystem::canonical(KELVANE_BIN_DIR));
     KvBinding binding;
-    EXPECT_EQ(binding.Directory(), KvBinding::ProgramDirectory());
+    EXPECT_EQ(binding.Directory(), ProgramDirectory());
 }
 
 TEST(Binding, MissingLibraryNamesItAndTheFolder) {
     kvtest::TempDir empty;
-    KvBinding binding(empty.str());
+    KvBinding binding(empty.path());
     std::string message = ErrorOf([&] { binding.kvModuleFirst(); });
-    std::string start = "Cannot load libkelvaned.so from " + empty.str() + ": ";
+    std::string start = "Cannot load libkelvaned.so from " + empty.path() + ": ";
     EXPECT_EQ(message.substr(0, start.size()), start) << message;
     EXPECT_GT(message.size(), start.size()) << "the loader's own text follows";
     // Every later call fails the same way, without a crash.

@@ -42,7 +42,7 @@ TEST(Kelvaned, EmptySystemHasNoFirstModule) {
 
 TEST(Kelvaned, OneModuleSystem) {
     TempDir files;
-    std::string path = files.str() + "/lib/libone.so.1";
+    std::string path = files.path() + "/lib/libone.so.1";
     MakeFile(path, 75490, 1994, 5, 31, 15, 10, 8);
     ProcTree proc;
     proc.AddProcess({path});
@@ -58,7 +58,7 @@ TEST(Kelvaned, OneModuleSystem) {
     EXPECT_EQ(TimeText(*kv, true), "03:10p");
     EXPECT_EQ(TimeText(*kv, false), "15:10:08");
     EXPECT_EQ(Row(*kv),
-              "libone.so.1\t" + files.str() + "/lib/\t 0001\t0075490\t05/31/1994\t03:10p");
+              "libone.so.1\t" + files.path() + "/lib/\t 0001\t0075490\t05/31/1994\t03:10p");
     EXPECT_EQ(kv->kvModuleNext(), 0);
     // After the end the accessors answer for what the record last held.
     EXPECT_EQ(Text(&KvBinding::kvModulePath, *kv), path);
@@ -68,7 +68,7 @@ TEST(Kelvaned, EveryModuleOnceInAWalk) {
     TempDir files;
     std::vector<std::string> paths;
     for (const char* name : {"a.so", "b.so", "c.so"}) {
-        paths.push_back(files.str() + "/" + name);
+        paths.push_back(files.path() + "/" + name);
         MakeFile(paths.back(), 1, 2000, 1, 1, 0, 0);
     }
     ProcTree proc;
@@ -89,7 +89,7 @@ TEST(Kelvaned, EveryModuleOnceInAWalk) {
 TEST(Kelvaned, CallersShareOneWalk) {
     TempDir files;
     ProcTree proc;
-    proc.AddProcess({files.str() + "/a.so", files.str() + "/b.so"});
+    proc.AddProcess({files.path() + "/a.so", files.path() + "/b.so"});
     FixtureLibrary kv(proc.Root());
     KvBinding other(kv.Directory());
     ASSERT_EQ(kv->kvModuleFirst(), 1);
@@ -113,14 +113,14 @@ TEST(Kelvaned, NameAndDirectoryFromPaths) {
     };
     TempDir files;
     for (const Case& c : cases) {
-        std::string path = files.str() + "/" + c.leaf;
+        std::string path = files.path() + "/" + c.leaf;
         ProcTree proc;
         proc.AddProcess({path});
         FixtureLibrary kv(proc.Root());
         ASSERT_EQ(kv->kvModuleFirst(), 1) << c.leaf;
         EXPECT_EQ(Text(&KvBinding::kvModuleName, *kv), c.name) << c.leaf;
         std::string row = Row(*kv);
-        std::string expected = c.name + "\t" + files.str() + "/" + c.directory + "\t";
+        std::string expected = c.name + "\t" + files.path() + "/" + c.directory + "\t";
         EXPECT_EQ(row.substr(0, expected.size()), expected) << c.leaf;
     }
 }
@@ -139,7 +139,7 @@ TEST(Kelvaned, DateAndTimeTexts) {
         {2200, 7, 1, 1, 0, 0, "12/31/2107", "11:58p", "23:58:00"},  // after 2107
     };
     TempDir files;
-    std::string path = files.str() + "/libtime.so";
+    std::string path = files.path() + "/libtime.so";
     ProcTree proc;
     proc.AddProcess({path});
     FixtureLibrary kv(proc.Root());
@@ -166,24 +166,24 @@ TEST(Kelvaned, UsageAndSizeWidths) {
     };
     TempDir files;
     for (const Case& c : cases) {
-        std::string path = files.str() + "/libwide.so";
+        std::string path = files.path() + "/libwide.so";
         MakeFile(path, c.size, 2001, 2, 3, 4, 5);
         ProcTree proc;
         for (int i = 0; i < c.processes; ++i) proc.AddProcess({path});
         FixtureLibrary kv(proc.Root());
         ASSERT_EQ(kv->kvModuleFirst(), 1);
-        EXPECT_EQ(Row(*kv), "libwide.so\t" + files.str() + "/" + c.fields + "02/03/2001\t04:05a");
+        EXPECT_EQ(Row(*kv), "libwide.so\t" + files.path() + "/" + c.fields + "02/03/2001\t04:05a");
     }
 }
 
 TEST(Kelvaned, MissingFileGivesZeroFacts) {
     TempDir files;
-    std::string path = files.str() + "/gone/libgone.so";
+    std::string path = files.path() + "/gone/libgone.so";
     ProcTree proc;
     proc.AddProcess({path + " (deleted)"});
     FixtureLibrary kv(proc.Root());
     ASSERT_EQ(kv->kvModuleFirst(), 1);
-    EXPECT_EQ(Row(*kv), "libgone.so (deleted)\t" + files.str() + "/gone/\t 0001\t0000000\t" +
+    EXPECT_EQ(Row(*kv), "libgone.so (deleted)\t" + files.path() + "/gone/\t 0001\t0000000\t" +
                             "00/00/1980\t00:00a");
     EXPECT_EQ(TimeText(*kv, false), "00:00:00");
 }
@@ -192,7 +192,7 @@ TEST(Kelvaned, MissingFileGivesZeroFacts) {
 // not change the date and time of that entry. The next first/next looks again.
 TEST(Kelvaned, PresentFileIsSearchedOncePerEntry) {
     TempDir files;
-    std::string path = files.str() + "/libonce.so";
+    std::string path = files.path() + "/libonce.so";
     MakeFile(path, 4321, 2010, 10, 10, 22, 30);
     ProcTree proc;
     proc.AddProcess({path});
@@ -202,7 +202,7 @@ TEST(Kelvaned, PresentFileIsSearchedOncePerEntry) {
     std::filesystem::remove(path);
     EXPECT_EQ(Text(&KvBinding::kvModuleDateStr, *kv), "10/10/2010");
     EXPECT_EQ(TimeText(*kv, true), "10:30p");
-    EXPECT_EQ(Row(*kv), "libonce.so\t" + files.str() + "/\t 0001\t0004321\t10/10/2010\t10:30p");
+    EXPECT_EQ(Row(*kv), "libonce.so\t" + files.path() + "/\t 0001\t0004321\t10/10/2010\t10:30p");
 
     ASSERT_EQ(kv->kvModuleFirst(), 1);
     EXPECT_EQ(kv->kvModuleSize(), 0u);
@@ -211,7 +211,7 @@ TEST(Kelvaned, PresentFileIsSearchedOncePerEntry) {
 // Each entry has its own lookup: the next entry does not answer from the previous one's facts.
 TEST(Kelvaned, NextEntryLooksUpItsOwnFile) {
     TempDir files;
-    std::string present = files.str() + "/libhere.so", missing = files.str() + "/libgone.so";
+    std::string present = files.path() + "/libhere.so", missing = files.path() + "/libgone.so";
     MakeFile(present, 5555, 2011, 11, 11, 11, 11);
     ProcTree proc;
     proc.AddProcess({present, missing});
@@ -223,14 +223,14 @@ TEST(Kelvaned, NextEntryLooksUpItsOwnFile) {
     }
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::string>{
-                        "libgone.so\t" + files.str() + "/\t 0001\t0000000\t00/00/1980\t00:00a",
-                        "libhere.so\t" + files.str() + "/\t 0001\t0005555\t11/11/2011\t11:11a"}));
+                        "libgone.so\t" + files.path() + "/\t 0001\t0000000\t00/00/1980\t00:00a",
+                        "libhere.so\t" + files.path() + "/\t 0001\t0005555\t11/11/2011\t11:11a"}));
 }
 
 // A missing file is looked up on every question, so it is found once it appears.
 TEST(Kelvaned, MissingFileIsSearchedOnEveryCall) {
     TempDir files;
-    std::string path = files.str() + "/liblate.so";
+    std::string path = files.path() + "/liblate.so";
     ProcTree proc;
     proc.AddProcess({path});
     FixtureLibrary kv(proc.Root());
@@ -246,8 +246,8 @@ TEST(Kelvaned, MissingFileIsSearchedOnEveryCall) {
 // the name, taken as a pattern, would match.
 TEST(Kelvaned, WildcardCharactersInAModulePathAreTheFilesOwn) {
     TempDir files;
-    std::string star = files.str() + "/lib*.so", question = files.str() + "/lib?.so";
-    MakeFile(files.str() + "/lib .so", 1, 1999, 9, 9, 9, 9);  // sorts before both
+    std::string star = files.path() + "/lib*.so", question = files.path() + "/lib?.so";
+    MakeFile(files.path() + "/lib .so", 1, 1999, 9, 9, 9, 9);  // sorts before both
     MakeFile(star, 222, 2002, 2, 2, 2, 2);
     MakeFile(question, 333, 2003, 3, 3, 3, 3);
     for (const auto& [path, size] : {std::pair{star, 222u}, std::pair{question, 333u}}) {
@@ -262,7 +262,7 @@ TEST(Kelvaned, WildcardCharactersInAModulePathAreTheFilesOwn) {
 // A read-only file is found too (by the second search).
 TEST(Kelvaned, ReadOnlyFileIsFound) {
     TempDir files;
-    std::string path = files.str() + "/libro.so";
+    std::string path = files.path() + "/libro.so";
     MakeFile(path, 7, 2015, 3, 4, 5, 6);
     chmod(path.c_str(), 0444);
     ProcTree proc;
@@ -275,7 +275,7 @@ TEST(Kelvaned, ReadOnlyFileIsFound) {
 // Paths as long as the platform allows come out whole, and the row stays inside its buffer.
 TEST(Kelvaned, LongestPathFitsTheBuffers) {
     TempDir files;
-    std::string path = files.str() + "/";
+    std::string path = files.path() + "/";
     path.resize(PATH_MAX - 1, 'y');
     ProcTree proc;
     proc.AddProcess({path});

@@ -1,5 +1,5 @@
 #pragma once
-// Helpers for the library's tests: temporary folders, a fixture process tree, file times, and
+// Helpers for the library's tests: files of a chosen size and time, a fixture process tree, and
 // fresh loads of the built library whose walk reads a fixture tree.
 #include <fcntl.h>
 #include <stdlib.h>
@@ -16,62 +16,34 @@
 #include <gtest/gtest.h>
 
 #include "KvBinding.h"
+#include "TestSupport.h"
 
 namespace kvtest {
 
 namespace fs = std::filesystem;
 
-// Times in these tests are UTC; the library formats local time, so both agree on the zone.
+// The tests run in UTC, so that every local time exists once.
 inline const bool kZoneSet = [] {
     setenv("TZ", "UTC", 1);
     tzset();
     return true;
 }();
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kelvane-modlib-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
+using kv::test::TempDir;
 
-private:
-    fs::path path_;
-};
-
-inline void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// A file of the given size (sparse) stamped with the given UTC time.
-inline void MakeFile(const fs::path& path, off_t size, int year, int month, int day, int hour,
+// A file of the given size (sparse) stamped with the given time.
+inline void MakeFile(const std::string& path, off_t size, int year, int month, int day, int hour,
                      int minute, int second = 0) {
-    WriteFile(path, "");
-    truncate(path.c_str(), size);
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month - 1;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    t.tm_sec = second;
-    timespec times[2] = {{timegm(&t), 0}, {timegm(&t), 0}};
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    kv::test::WriteFile(path, "");
+    if (truncate(path.c_str(), size) != 0) ADD_FAILURE() << "truncate " << path;
+    kv::test::SetModificationTime(path,
+                                  kv::test::LocalMoment(year, month, day, hour, minute, second));
 }
 
 // A /proc of processes whose maps each map some files as code.
 class ProcTree {
 public:
-    ProcTree() : root_(dir_.path() / "proc") { fs::create_directories(root_); }
+    ProcTree() : root_(fs::path(dir_.path()) / "proc") { fs::create_directories(root_); }
     std::string Root() const { return root_.string(); }
 
     // One more process mapping each of paths; the inode of a path is its own, so one path is
@@ -82,7 +54,7 @@ public:
             maps += "7f0000000000-7f0000001000 r-xp 00000000 fe:01 " +
                     std::to_string(InodeOf(path)) + "     " + path + "\n";
         }
-        WriteFile(root_ / std::to_string(nextPid_++) / "maps", maps);
+        kv::test::WriteFile(root_ / std::to_string(nextPid_++) / "maps", maps);
     }
 
 private:
@@ -106,15 +78,15 @@ class FixtureLibrary {
 public:
     explicit FixtureLibrary(const std::string& procRoot) {
         fs::copy_file(fs::path(KELVANE_BIN_DIR) / kv::kKvLibraryName,
-                      dir_.path() / kv::kKvLibraryName);
-        binding_ = std::make_unique<kv::KvBinding>(dir_.str());
+                      dir_.File(kv::kKvLibraryName));
+        binding_ = std::make_unique<kv::KvBinding>(dir_.path());
         setenv("KELVANE_PROC_ROOT", procRoot.c_str(), 1);
-        setenv("KELVANE_MODULES_DEP", (dir_.path() / "modules.dep").c_str(), 1);
+        setenv("KELVANE_MODULES_DEP", dir_.File("modules.dep").c_str(), 1);
         binding_->kvModuleUsage();  // loads the library while the settings are in place
         unsetenv("KELVANE_PROC_ROOT");
         unsetenv("KELVANE_MODULES_DEP");
     }
-    std::string Directory() const { return dir_.str(); }
+    std::string Directory() const { return dir_.path(); }
     kv::KvBinding& operator*() { return *binding_; }
     kv::KvBinding* operator->() { return binding_.get(); }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Clock.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -35,14 +36,7 @@ protected:
 };
 
 TEST_F(ClockTest, TextsFromTheInstalledSource) {
-    std::tm t{};
-    t.tm_year = 2026 - 1900;
-    t.tm_mon = 0;
-    t.tm_mday = 5;
-    t.tm_hour = 13;
-    t.tm_min = 5;
-    t.tm_sec = 9;
-    time_t fixed = timegm(&t);
+    time_t fixed = kv::test::LocalMoment(2026, 1, 5, 13, 5, 9);
     SetClockSource([fixed] { return fixed; });
     EXPECT_EQ(ClockNow(), fixed);
     EXPECT_EQ(DateText(), "01-05-2026");

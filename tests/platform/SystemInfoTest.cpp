@@ -1,33 +1,21 @@
 // System figures, from a fixture process file system and from the real one.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "SystemInfo.h"
+#include "TestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace kv;
 
 class SystemInfoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelvane-sysinfo-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        SetSystemInfoRoot(root_.string());
-    }
-    void TearDown() override {
-        SetSystemInfoRoot("/proc");
-        fs::remove_all(root_);
-    }
+    void SetUp() override { SetSystemInfoRoot(dir_.path()); }
+    void TearDown() override { SetSystemInfoRoot("/proc"); }
     void Write(const std::string& name, const std::string& text) {
-        fs::create_directories((root_ / name).parent_path());
-        std::ofstream(root_ / name) << text;
+        kv::test::WriteFile(dir_.File(name), text);
     }
-    fs::path root_;
+    kv::test::TempDir dir_;
 };
 
 TEST_F(SystemInfoTest, FiguresFromTheFiles) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestSupport.h"
 #include "TextFile.h"
 
 namespace {
@@ -17,16 +18,8 @@ using namespace kv;
 
 class TextFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "kelvane-textfile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        CloseAllFiles();
-        fs::remove_all(dir_);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    void TearDown() override { CloseAllFiles(); }
+    std::string Path(const std::string& name) const { return dir_.File(name); }
     void Write(const std::string& name, const std::string& bytes) {
         std::ofstream(Path(name), std::ios::binary) << bytes;
     }
@@ -52,7 +45,7 @@ protected:
         return lines;
     }
 
-    fs::path dir_;
+    kv::test::TempDir dir_;
 };
 
 TEST_F(TextFileTest, WritesCrLfAndReadsCrLfOrLf) {
@@ -96,7 +89,7 @@ TEST_F(TextFileTest, OverlongLineIsCut) {
 
 TEST_F(TextFileTest, OpenErrors) {
     Write("present.txt", "x");
-    fs::create_directory(dir_ / "folder");
+    fs::create_directory(Path("folder"));
     struct Case {
         std::string path;
         FileMode mode;
@@ -124,7 +117,7 @@ TEST_F(TextFileTest, OpenErrors) {
 TEST_F(TextFileTest, PermissionDenied) {
     Write("secret.txt", "x");
     chmod(Path("secret.txt").c_str(), 0);
-    chmod(dir_.c_str(), 0777);
+    chmod(dir_.path().c_str(), 0777);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

@@ -1,33 +1,15 @@
 #pragma once
-// What the walk and loader tests share: private temporary folders, files with chosen dates, and
-// child processes that map a library.
+// What the walk and loader tests share: child processes that map a library, and the built
+// programs and libraries beside the tests.
 #include <sys/types.h>
 
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "ModuleWalk.h"
+#include "TestSupport.h"
 
 namespace kv::test {
-
-// A private folder, removed with everything in it at the end of the test.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
-void CopyFile(const std::string& from, const std::string& to);
-void WriteFile(const std::string& path, const std::string& text);
-void SetModificationTime(const std::string& path, time_t t);
 
 // Runs walk_mapper on the given libraries until Stop (or destruction) ends it.
 class MapperProcess {

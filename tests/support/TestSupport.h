@@ -1,0 +1,33 @@
+#pragma once
+// What every test executable may use: private temporary folders, files with chosen contents and
+// dates, and a moment in local time from its fields.
+#include <ctime>
+#include <string>
+
+namespace kv::test {
+
+// A private folder under the system's temporary folder, removed with everything in it when the
+// object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Writes text as the whole file, creating the folders above it.
+void WriteFile(const std::string& path, const std::string& text);
+void CopyFile(const std::string& from, const std::string& to);
+void SetModificationTime(const std::string& path, time_t t);
+
+// The moment that shows as these fields in the local zone (month 1 to 12), daylight saving time
+// as the zone has it on that day.
+time_t LocalMoment(int year, int month, int day, int hour, int minute, int second);
+
+}  // namespace kv::test

@@ -70,14 +70,9 @@ size_t PathLength() {
     return strnlen(state.entry.szExePath, sizeof state.entry.szExePath);
 }
 
-// Position just after the last "/", backslash or colon of the path; 0 when it has none.
+// Where the file-name part of the path starts.
 size_t NameStart(size_t length) {
-    const char* path = state.entry.szExePath;
-    for (size_t i = length; i > 0; --i) {
-        char c = path[i - 1];
-        if (c == '/' || c == '\\' || c == ':') return i;
-    }
-    return 0;
+    return length - kv::FileNamePart(std::string_view(state.entry.szExePath, length)).size();
 }
 
 int32_t CopyOut(char* buffer, const char* text, size_t length) {
@@ -86,15 +81,13 @@ int32_t CopyOut(char* buffer, const char* text, size_t length) {
     return static_cast<int32_t>(length);
 }
 
-// Fills the file-entry cache when it is empty: ordinary files first, then read-only ones.
-// A file that is not found leaves it empty, so the next question searches again.
+// Fills the file-entry cache when it is empty; the find takes read-only files as well. A file
+// that is not found leaves it empty, so the next question searches again.
 void FillCache() {
     if (state.cache.name[0] != '\0') return;
     if (PathLength() == 0) return;
     std::string path = kv::ModuleFactsPath(state.entry);
     kv::FindFirstFile(path.c_str(), kv::kAttrNormal, &state.cache);
-    if (state.cache.name[0] == '\0')
-        kv::FindFirstFile(path.c_str(), kv::kAttrReadOnly, &state.cache);
 }
 
 int32_t NameText(char* buffer) {

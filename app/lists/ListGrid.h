@@ -12,8 +12,6 @@ namespace kv {
 
 class GridModel;
 
-inline constexpr int kListColumns = 7;
-
 // The count text: "57 rows displayed", "1 rows displayed", "0 rows displayed".
 QString CountText(int rows);
 

@@ -10,8 +10,6 @@ float NextLeft = 0;
 
 namespace {
 
-constexpr int kRowCells = 7;
-
 // mm-dd-yyyy hh:mm:ss -> yyyymmddhh:mm:ss; parts beyond a short stamp's end are empty.
 QString SortableStamp(const QString& stamp) {
     const QString s = TimeStamp(stamp);
@@ -52,7 +50,7 @@ QString SelectedModuleName(const GridModel& grid) {
 
 QString GridRowText(const GridModel& grid) {
     QString text;
-    for (int col = 0; col < kRowCells; ++col) {
+    for (int col = 0; col < kListColumns; ++col) {
         text += grid.TextMatrix(grid.Row(), col);
         text += u'\t';
     }

@@ -14,6 +14,9 @@ inline const QString kKindList = QStringLiteral("LIST");
 inline const QString kKindCompare = QStringLiteral("COMPARE");
 inline const QString kAllTypes = QStringLiteral("DLLEXEFONDRVVBXOTHER");
 
+// A row's cells and the grid's columns: name, directory, usage, size, date, time, version.
+inline constexpr int kListColumns = 7;
+
 class ModuleList {
 public:
     virtual ~ModuleList() = default;

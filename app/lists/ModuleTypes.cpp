@@ -1,12 +1,16 @@
 #include "ModuleTypes.h"
 
+#include "MapsParser.h"
+
 namespace kv {
 
 namespace {
 
-bool EndsWithAnyNoCase(QStringView name, std::initializer_list<QStringView> endings) {
-    for (QStringView e : endings) {
-        if (name.endsWith(e, Qt::CaseInsensitive)) return true;
+bool IsFontName(QStringView name) {
+    for (std::string_view e : kFontEndings) {
+        if (name.endsWith(QLatin1StringView(e.data(), static_cast<qsizetype>(e.size())),
+                          Qt::CaseInsensitive))
+            return true;
     }
     return false;
 }
@@ -41,16 +45,14 @@ bool IsProgramName(QStringView name) {
 
 QString LinuxTypeCode(QStringView name) {
     if (name.endsWith(u" (deleted)")) name.chop(10);
-    if (EndsWithAnyNoCase(
-            name, {u".ttf", u".otf", u".ttc", u".pfa", u".pfb", u".pcf", u".woff", u".woff2"}))
-        return kTypeCodes[2];
+    if (IsFontName(name)) return kTypeCodes[kFON];
     if (EndsWithAny(name, {u".ko", u".ko.xz", u".ko.zst", u".ko.gz", u"_dri.so", u"_drv_video.so",
                            u"_icd.so"}) ||
         name.startsWith(u"libvdpau_"))
-        return kTypeCodes[3];
-    if (IsSharedObject(name)) return kTypeCodes[0];
-    if (IsProgramName(name)) return kTypeCodes[1];
-    return kTypeCodes[5];
+        return kTypeCodes[kDRV];
+    if (IsSharedObject(name)) return kTypeCodes[kDLL];
+    if (IsProgramName(name)) return kTypeCodes[kEXE];
+    return kTypeCodes[kOTHER];
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 namespace kv {
 
 inline constexpr int kTypeCount = 6;
+// The place of each code in kTypeCodes.
+enum TypeIndex : size_t { kDLL, kEXE, kFON, kDRV, kVBX, kOTHER };
 // In check-box order: chkShowMod(0) is DLL ... chkShowMod(5) is OTHER.
 inline const std::array<QString, kTypeCount> kTypeCodes = {
     QStringLiteral("DLL"), QStringLiteral("EXE"), QStringLiteral("FON"),

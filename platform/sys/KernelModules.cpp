@@ -2,28 +2,18 @@
 #include <sys/utsname.h>
 
 #include <climits>
-#include <fstream>
 #include <string_view>
 #include <unordered_map>
 
 #include "ProcessScan.h"
+#include "SmallFile.h"
 
 namespace kv {
 
 namespace {
 
 // Neither file is anywhere near this size; a larger one is not read past it.
-constexpr std::streamsize kMaxListFile = 16 * 1024 * 1024;
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string text;
-    if (!in) return text;
-    text.resize(static_cast<size_t>(kMaxListFile));
-    in.read(text.data(), kMaxListFile);
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text;
-}
+constexpr size_t kMaxListFile = 16 * 1024 * 1024;
 
 template <typename Each>
 void ForEachLine(std::string_view text, Each each) {
@@ -67,7 +57,7 @@ std::string DefaultModulesDep() {
 std::unordered_map<std::string, std::string> ReadModulePaths(const std::string& depPath,
                                                              const std::string& dir) {
     std::unordered_map<std::string, std::string> paths;
-    ForEachLine(ReadWhole(depPath), [&](std::string_view line) {
+    ForEachLine(ReadFileUpTo(depPath, kMaxListFile), [&](std::string_view line) {
         size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0) return;
         std::string_view file = line.substr(0, colon);
@@ -88,7 +78,7 @@ std::unordered_map<std::string, std::string> ReadModulePaths(const std::string& 
 std::vector<KernelModule> ReadKernelModules(const std::string& procRoot,
                                             const std::string& modulesDep) {
     std::vector<KernelModule> modules;
-    std::string list = ReadWhole(procRoot + "/modules");
+    std::string list = ReadFileUpTo(procRoot + "/modules", kMaxListFile);
     if (list.empty()) return modules;
     std::string depPath = modulesDep.empty() ? DefaultModulesDep() : modulesDep;
     size_t slash = depPath.rfind('/');

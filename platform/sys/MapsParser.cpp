@@ -98,8 +98,7 @@ bool IsFontPath(std::string_view path) {
     if (path.size() >= kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
         path.remove_suffix(kDeleted.size());
     }
-    for (std::string_view ending :
-         {".ttf", ".otf", ".ttc", ".pfa", ".pfb", ".pcf", ".woff", ".woff2"}) {
+    for (std::string_view ending : kFontEndings) {
         if (EndsWithNoCase(path, ending)) return true;
     }
     return false;

@@ -20,8 +20,11 @@ struct MapsLine {
 // bytes or more (it would not fit a module record). out->path points into line.
 bool ParseMapsLine(std::string_view line, MapsLine* out);
 
-// A font file by its name (".ttf", ".otf", ".ttc", ".pfa", ".pfb", ".pcf", ".woff", ".woff2", any
-// case); a trailing " (deleted)" is ignored.
+// The endings of font file names, in lower case; a name has them in any case.
+inline constexpr std::string_view kFontEndings[] = {".ttf", ".otf", ".ttc",  ".pfa",
+                                                    ".pfb", ".pcf", ".woff", ".woff2"};
+
+// A font file by its name (one of kFontEndings in any case); a trailing " (deleted)" is ignored.
 bool IsFontPath(std::string_view path);
 
 // Whether a mapped pathname can name a module file at all: it starts with "/" and is none of

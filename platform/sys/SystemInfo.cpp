@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "SmallFile.h"
+
 namespace kv {
 
 namespace {
@@ -23,18 +25,6 @@ std::string root = "/proc";
 std::string Root() {
     std::lock_guard lock(rootMutex);
     return root;
-}
-
-// The first kMaxFileBytes of a file; empty when it cannot be read.
-std::string ReadSmallFile(const std::string& path) {
-    std::string text;
-    FILE* f = std::fopen(path.c_str(), "re");
-    if (f == nullptr) return text;
-    text.resize(kMaxFileBytes);
-    size_t n = std::fread(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    text.resize(n);
-    return text;
 }
 
 bool IsBlank(char c) {
@@ -78,7 +68,7 @@ std::optional<int> FreePercent(uint64_t used, uint64_t max) {
 
 // file-nr: "2144\t0\t9223372036854775807" (allocated, allocated but unused, maximum)
 std::optional<int> FreeFileHandlePercent(const std::string& procRoot) {
-    std::string text = ReadSmallFile(procRoot + "/sys/fs/file-nr");
+    std::string text = ReadFileUpTo(procRoot + "/sys/fs/file-nr", kMaxFileBytes);
     std::string_view view = text;
     auto allocated = TakeNumber(view);
     auto unused = TakeNumber(view);
@@ -91,7 +81,7 @@ std::optional<int> FreeFileHandlePercent(const std::string& procRoot) {
 // The number of process identifiers in use: every thread holds one. loadavg:
 // "0.52 0.58 0.59 2/1287 401234" (the part after "/" counts the threads of the system).
 std::optional<uint64_t> PidsInUse(const std::string& procRoot) {
-    std::string text = ReadSmallFile(procRoot + "/loadavg");
+    std::string text = ReadFileUpTo(procRoot + "/loadavg", kMaxFileBytes);
     size_t slash = text.find('/');
     if (slash != std::string::npos) {
         std::string_view view = std::string_view(text).substr(slash + 1);
@@ -109,7 +99,7 @@ std::optional<uint64_t> PidsInUse(const std::string& procRoot) {
 }
 
 std::optional<int> FreePidPercent(const std::string& procRoot) {
-    std::string text = ReadSmallFile(procRoot + "/sys/kernel/pid_max");
+    std::string text = ReadFileUpTo(procRoot + "/sys/kernel/pid_max", kMaxFileBytes);
     std::string_view view = text;
     auto max = TakeNumber(view);
     if (!max) return std::nullopt;
@@ -125,7 +115,7 @@ uint32_t GetWinFlags() {
 }
 
 uint64_t GetFreeSpace(int /*flags*/) {
-    return MemAvailableBytes(ReadSmallFile(Root() + "/meminfo")).value_or(0);
+    return MemAvailableBytes(ReadFileUpTo(Root() + "/meminfo", kMaxFileBytes)).value_or(0);
 }
 
 // A figure that cannot be read does not count; with neither readable the answer is 100.

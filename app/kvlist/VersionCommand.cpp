@@ -12,20 +12,8 @@
 namespace kv {
 namespace {
 
-struct Caption {
-    const char* text;
-    int key;  // index into VersionStrings
-};
-
-// The string frame's fields in the window's order.
-constexpr Caption kStringCaptions[] = {
-    {"Original Filename:", kOriginalFileName}, {"File Version:", kFileVersion},
-    {"Internal Name:", kInternalName},         {"Product Name:", kProductName},
-    {"Product Version:", kProductVersion},     {"Company Name:", kCompanyName},
-    {"Legal Copyright:", kLegalCopyright},     {"Legal Trademarks:", kLegalTrademarks},
-    {"File Description:", kFileDescription},   {"Private Build:", kPrivateBuild},
-    {"Special Build:", kSpecialBuild},         {"Comments:", kComments},
-};
+// The JSON object "fixed" keeps the fixed record's order: positions in kFixedFields.
+constexpr int kJsonFixedOrder[kFixedFieldCount] = {0, 1, 4, 5, 6, 2, 3};
 
 // What the file gave: the status, and for 1 and -3 the fixed texts and one set of strings per
 // language position (the first from ReadVersionInfo, the others from ReadStringInfo).
@@ -53,19 +41,6 @@ FileVersion ReadFile(const std::string& path) {
     return file;
 }
 
-const char* StatusMessage(VersionReadStatus status) {
-    switch (status) {
-        case VersionNotFound:
-            return "A version resource was not found in this module.";
-        case VersionUnreadable:
-            return "The version resource found in this module is non-standard and unreadable.";
-        case VersionNonStandard:
-            return "The version resource found in this module is non-standard.";
-        default:
-            return nullptr;
-    }
-}
-
 void PrintField(const char* caption, const std::string& value) {
     if (value.empty()) {
         std::printf("%s\n", caption);
@@ -76,16 +51,11 @@ void PrintField(const char* caption, const std::string& value) {
 
 void PrintPlain(const FileVersion& file) {
     std::printf("%s\n", file.path.c_str());
-    PrintField("File Version:", file.fixed.FileVersion);
-    PrintField("Product Version:", file.fixed.ProductVersion);
-    PrintField("File Date Hi Bytes:", file.fixed.FileDateHi);
-    PrintField("File Date Lo Bytes:", file.fixed.FileDateLo);
-    PrintField("File Flags:", file.fixed.FileFlags);
-    PrintField("Operating Sys:", file.fixed.FileOS);
-    PrintField("File Type:", file.fixed.FileType);
+    for (const FixedField& field : kFixedFields) PrintField(field.caption, file.fixed.*field.value);
     for (size_t i = 0; i < file.languages.size(); ++i) {
-        PrintField("Language:", file.languages[i]);
-        for (const Caption& c : kStringCaptions) PrintField(c.text, file.strings[i][c.key]);
+        PrintField(kLanguageCaption, file.languages[i]);
+        for (const StringField& field : kStringFields)
+            PrintField(field.caption, file.strings[i][field.key]);
     }
 }
 
@@ -94,11 +64,11 @@ void PrintJson(const FileVersion& file) {
     out["path"] = file.path;
     out["status"] = static_cast<int>(file.status);
     if (file.status == VersionOK || file.status == VersionNonStandard) {
-        out["fixed"] = {
-            {"FileVersion", file.fixed.FileVersion}, {"ProductVersion", file.fixed.ProductVersion},
-            {"FileFlags", file.fixed.FileFlags},     {"FileOS", file.fixed.FileOS},
-            {"FileType", file.fixed.FileType},       {"FileDateHi", file.fixed.FileDateHi},
-            {"FileDateLo", file.fixed.FileDateLo}};
+        out["fixed"] = nlohmann::ordered_json::object();
+        for (int position : kJsonFixedOrder) {
+            const FixedField& field = kFixedFields[static_cast<size_t>(position)];
+            out["fixed"][field.name] = file.fixed.*field.value;
+        }
         out["languages"] = file.languages;
         out["strings"] = nlohmann::ordered_json::array();
         for (const VersionStrings& strings : file.strings) {
@@ -140,7 +110,7 @@ int RunVersionCommand(const std::vector<std::string>& args) {
         struct stat st;
         if (::stat(paths[i].c_str(), &st) != 0) {
             std::fprintf(stderr, "%s: %s\n", paths[i].c_str(), std::strerror(errno));
-        } else if (const char* message = StatusMessage(file.status)) {
+        } else if (const char* message = VersionStatusMessage(file.status)) {
             std::fprintf(stderr, "%s: %s\n", paths[i].c_str(), message);
         }
         if (file.status != VersionOK && file.status != VersionNonStandard) exitStatus = kExitFailed;

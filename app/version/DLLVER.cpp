@@ -71,26 +71,62 @@ QLineEdit* TextBox(QWidget* parent, const char* name, int left, int top, int wid
     return box;
 }
 
+// Where a field of the window stands: its caption from the left (up to its value), and its value
+// control, in the frame's twips. The rows follow kFixedFields and kStringFields.
+struct FieldPlace {
+    int captionLeft, captionTop, valueLeft, valueTop, width;
+    QLabel* DLLVER::*label;   // a value label, or
+    QLineEdit* DLLVER::*box;  // a read-only text box
+    const char* control;
+};
+
+constexpr FieldPlace kFixedPlaces[kFixedFieldCount] = {
+    {210, 330, 1890, 330, 1305, &DLLVER::lblFileVersion, nullptr, "lblFileVersion"},
+    {210, 600, 1890, 600, 1305, &DLLVER::lblProductVersion, nullptr, "lblProductVersion"},
+    {210, 870, 1890, 870, 1305, &DLLVER::lblFileDateHi, nullptr, "lblFileDateHi"},
+    {210, 1140, 1890, 1140, 1305, &DLLVER::lblFileDateLo, nullptr, "lblFileDateLo"},
+    {3630, 360, 4950, 330, 1830, &DLLVER::lblFileFlags, nullptr, "lblFileFlags"},
+    {3630, 600, 4950, 600, 1830, &DLLVER::lblOperatingSystem, nullptr, "lblOperatingSystem"},
+    {3630, 870, 4950, 870, 1830, &DLLVER::lblFileType, nullptr, "lblFileType"},
+};
+
+constexpr FieldPlace kStringPlaces[kVersionKeyCount] = {
+    {210, 690, 1890, 690, 1560, &DLLVER::lblOriginalFilename, nullptr, "lblOriginalFilename"},
+    {3630, 690, 4950, 690, 1830, &DLLVER::lblStringFileVersion, nullptr, "lblStringFileVersion"},
+    {210, 960, 1890, 960, 1560, &DLLVER::lblInternalName, nullptr, "lblInternalName"},
+    {210, 1230, 1890, 1230, 4890, &DLLVER::lblProductName, nullptr, "lblProductName"},
+    {210, 1500, 1890, 1500, 1560, &DLLVER::lblStringProductVersion, nullptr,
+     "lblStringProductVersion"},
+    {210, 1770, 1890, 1770, 4890, &DLLVER::lblCompanyName, nullptr, "lblCompanyName"},
+    {210, 2070, 1890, 2040, 4890, nullptr, &DLLVER::txtCopyright, "txtCopyright"},
+    {210, 2370, 1890, 2340, 4890, nullptr, &DLLVER::txtTrademarks, "txtTrademarks"},
+    {210, 2670, 1890, 2640, 4890, nullptr, &DLLVER::txtFileDescription, "txtFileDescription"},
+    {210, 2970, 1890, 2940, 4890, nullptr, &DLLVER::txtPrivateBuild, "txtPrivateBuild"},
+    {210, 3270, 1890, 3240, 4890, nullptr, &DLLVER::txtSpecialBuild, "txtSpecialBuild"},
+    {210, 3570, 1890, 3540, 4890, nullptr, &DLLVER::txtComments, "txtComments"},
+};
+
+// The caption of a field and its value control, which becomes the window's member.
+void BuildField(DLLVER* window, QWidget* frame, const char* caption, const FieldPlace& place) {
+    CaptionLabel(frame, QString::fromUtf8(caption), place.captionLeft, place.captionTop,
+                 place.valueLeft);
+    if (place.label != nullptr) {
+        window->*place.label =
+            ValueLabel(frame, place.control, place.valueLeft, place.valueTop, place.width);
+    } else {
+        window->*place.box =
+            TextBox(frame, place.control, place.valueLeft, place.valueTop, place.width);
+    }
+}
+
 QString Text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
 // The message of a status, shown before the window; false when the window is not to be shown.
 bool ReportStatus(VersionReadStatus status) {
-    switch (status) {
-        case VersionNotFound:
-            MsgBox(QStringLiteral("A version resource was not found in this module."));
-            return false;
-        case VersionUnreadable:
-            MsgBox(QStringLiteral(
-                "The version resource found in this module is non-standard and unreadable."));
-            return false;
-        case VersionNonStandard:
-            MsgBox(QStringLiteral("The version resource found in this module is non-standard."));
-            return true;
-        default:
-            return true;
-    }
+    if (const char* message = VersionStatusMessage(status)) MsgBox(QString::fromUtf8(message));
+    return status == VersionOK || status == VersionNonStandard;
 }
 
 }  // namespace
@@ -141,56 +177,21 @@ DLLVER::DLLVER(QWidget* parent) : QDialog(parent) {
 }
 
 void DLLVER::BuildFixedFrame() {
-    QWidget* f = fraFixed;
-    CaptionLabel(f, QStringLiteral("File Version:"), 210, 330, 1890);
-    lblFileVersion = ValueLabel(f, "lblFileVersion", 1890, 330, 1305);
-    CaptionLabel(f, QStringLiteral("Product Version:"), 210, 600, 1890);
-    lblProductVersion = ValueLabel(f, "lblProductVersion", 1890, 600, 1305);
-    CaptionLabel(f, QStringLiteral("File Date Hi Bytes:"), 210, 870, 1890);
-    lblFileDateHi = ValueLabel(f, "lblFileDateHi", 1890, 870, 1305);
-    CaptionLabel(f, QStringLiteral("File Date Lo Bytes:"), 210, 1140, 1890);
-    lblFileDateLo = ValueLabel(f, "lblFileDateLo", 1890, 1140, 1305);
-    CaptionLabel(f, QStringLiteral("File Flags:"), 3630, 360, 4950);
-    lblFileFlags = ValueLabel(f, "lblFileFlags", 4950, 330, 1830);
-    CaptionLabel(f, QStringLiteral("Operating Sys:"), 3630, 600, 4950);
-    lblOperatingSystem = ValueLabel(f, "lblOperatingSystem", 4950, 600, 1830);
-    CaptionLabel(f, QStringLiteral("File Type:"), 3630, 870, 4950);
-    lblFileType = ValueLabel(f, "lblFileType", 4950, 870, 1830);
+    for (size_t i = 0; i < kFixedFields.size(); ++i)
+        BuildField(this, fraFixed, kFixedFields[i].caption, kFixedPlaces[i]);
 }
 
 void DLLVER::BuildStringFrame() {
     QWidget* s = fraString;
-    CaptionLabel(s, QStringLiteral("Language:"), 1830, 340, 2790);
+    CaptionLabel(s, QString::fromUtf8(kLanguageCaption), 1830, 340, 2790);
     cboLanguage = new QComboBox(s);
     cboLanguage->setObjectName(QStringLiteral("cboLanguage"));
     cboLanguage->setFont(ValueFont());
     Paint(cboLanguage, {QPalette::Base, QPalette::Button}, Qt::white);
     cboLanguage->setGeometry(TwipsToPixelsX(2790), TwipsToPixelsY(300), TwipsToPixelsX(2175),
                              cboLanguage->sizeHint().height());
-    CaptionLabel(s, QStringLiteral("Original Filename:"), 210, 690, 1890);
-    lblOriginalFilename = ValueLabel(s, "lblOriginalFilename", 1890, 690, 1560);
-    CaptionLabel(s, QStringLiteral("File Version:"), 3630, 690, 4950);
-    lblStringFileVersion = ValueLabel(s, "lblStringFileVersion", 4950, 690, 1830);
-    CaptionLabel(s, QStringLiteral("Internal Name:"), 210, 960, 1890);
-    lblInternalName = ValueLabel(s, "lblInternalName", 1890, 960, 1560);
-    CaptionLabel(s, QStringLiteral("Product Name:"), 210, 1230, 1890);
-    lblProductName = ValueLabel(s, "lblProductName", 1890, 1230, 4890);
-    CaptionLabel(s, QStringLiteral("Product Version:"), 210, 1500, 1890);
-    lblStringProductVersion = ValueLabel(s, "lblStringProductVersion", 1890, 1500, 1560);
-    CaptionLabel(s, QStringLiteral("Company Name:"), 210, 1770, 1890);
-    lblCompanyName = ValueLabel(s, "lblCompanyName", 1890, 1770, 4890);
-    CaptionLabel(s, QStringLiteral("Legal Copyright:"), 210, 2070, 1890);
-    txtCopyright = TextBox(s, "txtCopyright", 1890, 2040, 4890);
-    CaptionLabel(s, QStringLiteral("Legal Trademarks:"), 210, 2370, 1890);
-    txtTrademarks = TextBox(s, "txtTrademarks", 1890, 2340, 4890);
-    CaptionLabel(s, QStringLiteral("File Description:"), 210, 2670, 1890);
-    txtFileDescription = TextBox(s, "txtFileDescription", 1890, 2640, 4890);
-    CaptionLabel(s, QStringLiteral("Private Build:"), 210, 2970, 1890);
-    txtPrivateBuild = TextBox(s, "txtPrivateBuild", 1890, 2940, 4890);
-    CaptionLabel(s, QStringLiteral("Special Build:"), 210, 3270, 1890);
-    txtSpecialBuild = TextBox(s, "txtSpecialBuild", 1890, 3240, 4890);
-    CaptionLabel(s, QStringLiteral("Comments:"), 210, 3570, 1890);
-    txtComments = TextBox(s, "txtComments", 1890, 3540, 4890);
+    for (size_t i = 0; i < kStringFields.size(); ++i)
+        BuildField(this, fraString, kStringFields[i].caption, kStringPlaces[i]);
 }
 
 void DLLVER::Form_Load() {
@@ -249,31 +250,23 @@ void DLLVER::CentreTitleAndButton() {
 }
 
 void DLLVER::ShowFixedInfo() {
-    const QString sp = QStringLiteral(" ");
-    lblFileVersion->setText(sp + Text(fixed_.FileVersion));
-    lblProductVersion->setText(sp + Text(fixed_.ProductVersion));
-    lblFileDateHi->setText(sp + Text(fixed_.FileDateHi));
-    lblFileDateLo->setText(sp + Text(fixed_.FileDateLo));
-    lblFileFlags->setText(sp + Text(fixed_.FileFlags));
-    lblOperatingSystem->setText(sp + Text(fixed_.FileOS));
-    lblFileType->setText(sp + Text(fixed_.FileType));
+    for (size_t i = 0; i < kFixedFields.size(); ++i)
+        (this->*kFixedPlaces[i].label)
+            ->setText(QStringLiteral(" ") + Text(fixed_.*kFixedFields[i].value));
 }
 
+// A value label shows one space before its value; a text box shows the value as it is, from its
+// start (the rest scrolls into view).
 void DLLVER::ShowStringInfo() {
-    const QString sp = QStringLiteral(" ");
-    lblOriginalFilename->setText(sp + Text(strings_[kOriginalFileName]));
-    lblStringFileVersion->setText(sp + Text(strings_[kFileVersion]));
-    lblInternalName->setText(sp + Text(strings_[kInternalName]));
-    lblProductName->setText(sp + Text(strings_[kProductName]));
-    lblStringProductVersion->setText(sp + Text(strings_[kProductVersion]));
-    lblCompanyName->setText(sp + Text(strings_[kCompanyName]));
-    const std::pair<QLineEdit*, int> boxes[] = {
-        {txtCopyright, kLegalCopyright},        {txtTrademarks, kLegalTrademarks},
-        {txtFileDescription, kFileDescription}, {txtPrivateBuild, kPrivateBuild},
-        {txtSpecialBuild, kSpecialBuild},       {txtComments, kComments}};
-    for (const auto& [box, key] : boxes) {
-        box->setText(Text(strings_[static_cast<size_t>(key)]));
-        box->setCursorPosition(0);  // a long value shows its start; the rest scrolls into view
+    for (size_t i = 0; i < kStringFields.size(); ++i) {
+        const QString value = Text(strings_[kStringFields[i].key]);
+        const FieldPlace& place = kStringPlaces[i];
+        if (place.label != nullptr) {
+            (this->*place.label)->setText(QStringLiteral(" ") + value);
+        } else {
+            (this->*place.box)->setText(value);
+            (this->*place.box)->setCursorPosition(0);
+        }
     }
 }
 

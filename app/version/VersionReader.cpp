@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "GlobalMemory.h"
+#include "LittleEndian.h"
+#include "Utf8.h"
 #include "VersionApi.h"
 
 namespace kv {
@@ -19,10 +21,6 @@ std::string versionBlock;
 HGLOBAL listHandle = 0;
 void* listAddress = nullptr;
 uint32_t listSize = 0;
-
-uint16_t LoadWord(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 bool Query(const std::string& subBlock, const void** value, uint16_t* length) {
     if (versionBlock.empty()) return false;
@@ -52,19 +50,6 @@ constexpr uint16_t kCp1252High[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(std::string* out, uint32_t c) {
-    if (c < 0x80) {
-        out->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // Length of the UTF-8 sequence at text[i], 0 when it is not a well-formed one.
 size_t Utf8SequenceLength(const std::string& text, size_t i) {
@@ -129,6 +114,22 @@ bool ReadFixedInfo(const void* block, uint32_t size, VS_FIXEDFILEINFO* info) {
 
 }  // namespace
 
+const char* VersionStatusMessage(VersionReadStatus status) {
+    static const struct {
+        VersionReadStatus status;
+        const char* message;
+    } messages[] = {
+        {VersionNotFound, "A version resource was not found in this module."},
+        {VersionUnreadable,
+         "The version resource found in this module is non-standard and unreadable."},
+        {VersionNonStandard, "The version resource found in this module is non-standard."},
+    };
+    for (const auto& m : messages) {
+        if (m.status == status) return m.message;
+    }
+    return nullptr;
+}
+
 VersionReadStatus ReadVersionInfo(const std::string& path, FixedInfoText* fixed,
                                   VersionStrings* strings, std::vector<std::string>* names) {
     versionBlock.clear();
@@ -189,7 +190,7 @@ bool ListLanguageNames(std::vector<std::string>* names) {
     names->clear();
     for (size_t i = 0; i < std::min(entries, kMaxLanguages); ++i) {
         char name[kLanguageNameSize];
-        int n = VerLanguageName(LoadWord(table + 4 * i), name, kLanguageNameSize);
+        int n = VerLanguageName(LoadU16(table + 4 * i), name, kLanguageNameSize);
         names->emplace_back(name, static_cast<size_t>(n));
     }
     return entries <= kMaxLanguages;
@@ -273,7 +274,7 @@ std::string FileOSText(const VS_FIXEDFILEINFO& info) {
 }
 
 std::string WordHex(const uint8_t bytes[2]) {
-    std::string text = "0000" + Hex(LoadWord(bytes));
+    std::string text = "0000" + Hex(LoadU16(bytes));
     return text.substr(text.size() - 4);
 }
 

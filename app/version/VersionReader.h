@@ -24,13 +24,23 @@ struct FixedInfoText {
 // The twelve standard text values, in the order of kVersionKeys.
 inline constexpr int kVersionKeyCount = 12;
 inline constexpr std::array<const char*, kVersionKeyCount> kVersionKeys = {
-    "Comments",         "CompanyName",  "FileDescription", "FileVersion",
-    "InternalName",     "LegalCopyright", "LegalTrademarks", "OriginalFileName",
-    "PrivateBuild",     "ProductName",  "ProductVersion",  "SpecialBuild"};
+    "Comments",     "CompanyName",    "FileDescription", "FileVersion",
+    "InternalName", "LegalCopyright", "LegalTrademarks", "OriginalFileName",
+    "PrivateBuild", "ProductName",    "ProductVersion",  "SpecialBuild"};
 using VersionStrings = std::array<std::string, kVersionKeyCount>;
 enum VersionKeyIndex {
-    kComments, kCompanyName, kFileDescription, kFileVersion, kInternalName, kLegalCopyright,
-    kLegalTrademarks, kOriginalFileName, kPrivateBuild, kProductName, kProductVersion, kSpecialBuild
+    kComments,
+    kCompanyName,
+    kFileDescription,
+    kFileVersion,
+    kInternalName,
+    kLegalCopyright,
+    kLegalTrademarks,
+    kOriginalFileName,
+    kPrivateBuild,
+    kProductName,
+    kProductVersion,
+    kSpecialBuild
 };
 
 enum VersionReadStatus : int16_t {
@@ -39,6 +49,51 @@ enum VersionReadStatus : int16_t {
     VersionUnreadable = -2,
     VersionNonStandard = -3,
 };
+
+// The message that a status gives the user (the version window's message box, kvlist's error
+// line); nullptr for VersionOK.
+const char* VersionStatusMessage(VersionReadStatus status);
+
+// A field as the version window and kvlist show it: its caption and the name of its value.
+struct FixedField {
+    const char* caption;
+    const char* name;
+    std::string FixedInfoText::*value;
+};
+struct StringField {
+    const char* caption;
+    VersionKeyIndex key;  // the value's name is kVersionKeys[key]
+};
+
+// The fixed frame's fields, in the window's order: its left column, then its right one.
+inline constexpr int kFixedFieldCount = 7;
+inline constexpr std::array<FixedField, kFixedFieldCount> kFixedFields = {{
+    {"File Version:", "FileVersion", &FixedInfoText::FileVersion},
+    {"Product Version:", "ProductVersion", &FixedInfoText::ProductVersion},
+    {"File Date Hi Bytes:", "FileDateHi", &FixedInfoText::FileDateHi},
+    {"File Date Lo Bytes:", "FileDateLo", &FixedInfoText::FileDateLo},
+    {"File Flags:", "FileFlags", &FixedInfoText::FileFlags},
+    {"Operating Sys:", "FileOS", &FixedInfoText::FileOS},
+    {"File Type:", "FileType", &FixedInfoText::FileType},
+}};
+
+inline constexpr const char* kLanguageCaption = "Language:";
+
+// The string frame's fields, in the window's order.
+inline constexpr std::array<StringField, kVersionKeyCount> kStringFields = {{
+    {"Original Filename:", kOriginalFileName},
+    {"File Version:", kFileVersion},
+    {"Internal Name:", kInternalName},
+    {"Product Name:", kProductName},
+    {"Product Version:", kProductVersion},
+    {"Company Name:", kCompanyName},
+    {"Legal Copyright:", kLegalCopyright},
+    {"Legal Trademarks:", kLegalTrademarks},
+    {"File Description:", kFileDescription},
+    {"Private Build:", kPrivateBuild},
+    {"Special Build:", kSpecialBuild},
+    {"Comments:", kComments},
+}};
 
 VersionReadStatus ReadVersionInfo(const std::string& path, FixedInfoText* fixed,
                                   VersionStrings* strings, std::vector<std::string>* names);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "LittleEndian.h"
 #include "VersionBlock.h"
 
 namespace kv {

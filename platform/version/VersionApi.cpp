@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ByteSource.h"
+#include "LittleEndian.h"
 #include "NeReader.h"
 #include "PeReader.h"
 #include "VersionBlock.h"

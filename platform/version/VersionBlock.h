@@ -12,15 +12,9 @@
 #include <string>
 #include <string_view>
 
-namespace kv {
+#include "LittleEndian.h"
 
-inline uint16_t LoadU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t LoadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+namespace kv {
 
 // The size of the block that data holds: the root node's length, cut to size; 0 when the root
 // is too short to be a node.

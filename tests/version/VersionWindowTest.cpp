@@ -48,38 +48,67 @@ QString Sp(const std::string& s) {
     return QStringLiteral(" ") + Q(s);
 }
 
-// The twelve shown values, in the order of the string keys.
-std::vector<QString> ShownStrings(const DLLVER& w) {
-    return {w.txtComments->text(),
-            w.lblCompanyName->text(),
-            w.txtFileDescription->text(),
-            w.lblStringFileVersion->text(),
-            w.lblInternalName->text(),
-            w.txtCopyright->text(),
-            w.txtTrademarks->text(),
-            w.lblOriginalFilename->text(),
-            w.txtPrivateBuild->text(),
-            w.lblProductName->text(),
-            w.lblStringProductVersion->text(),
-            w.txtSpecialBuild->text()};
+// The caption label with this text in frame (captions carry no object name).
+QLabel* CaptionIn(QGroupBox* frame, const char* text) {
+    for (QLabel* label : frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (label->objectName().isEmpty() && label->text() == QString::fromUtf8(text)) return label;
+    }
+    return nullptr;
 }
 
-std::vector<QString> AsShown(const VersionStrings& s) {
-    return {Q(s[kComments]),        Sp(s[kCompanyName]),      Q(s[kFileDescription]),
-            Sp(s[kFileVersion]),    Sp(s[kInternalName]),     Q(s[kLegalCopyright]),
-            Q(s[kLegalTrademarks]), Sp(s[kOriginalFileName]), Q(s[kPrivateBuild]),
-            Sp(s[kProductName]),    Sp(s[kProductVersion]),   Q(s[kSpecialBuild])};
+// The value control that a user reads as the caption's: the nearest named control to the right
+// of the caption on the caption's line.
+QWidget* BoxBeside(QGroupBox* frame, const char* caption) {
+    const QLabel* label = CaptionIn(frame, caption);
+    if (label == nullptr) return nullptr;
+    const QRect c = label->geometry();
+    QWidget* nearest = nullptr;
+    for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect g = w->geometry();
+        if (w->objectName().isEmpty() || g.left() < c.right() || g.bottom() < c.center().y() ||
+            g.top() > c.center().y())
+            continue;
+        if (nearest == nullptr || g.left() < nearest->x()) nearest = w;
+    }
+    return nearest;
+}
+
+QString ShownIn(const QWidget* box) {
+    if (auto* label = qobject_cast<const QLabel*>(box)) return label->text();
+    if (auto* edit = qobject_cast<const QLineEdit*>(box)) return edit->text();
+    if (auto* combo = qobject_cast<const QComboBox*>(box)) return combo->currentText();
+    return QStringLiteral("<no box>");
+}
+
+// The twelve text values as a user reads them beside their captions, in the window's order.
+std::vector<QString> ShownStrings(const DLLVER& w) {
+    std::vector<QString> shown;
+    for (const StringField& field : kStringFields)
+        shown.push_back(ShownIn(BoxBeside(w.fraString, field.caption)));
+    return shown;
+}
+
+// A value label shows a space before its value, a text box its value as it is.
+std::vector<QString> AsShown(const DLLVER& w, const VersionStrings& s) {
+    std::vector<QString> shown;
+    for (const StringField& field : kStringFields) {
+        const bool textBox = qobject_cast<QLineEdit*>(BoxBeside(w.fraString, field.caption));
+        shown.push_back(textBox ? Q(s[field.key]) : Sp(s[field.key]));
+    }
+    return shown;
 }
 
 std::vector<QString> ShownFixed(const DLLVER& w) {
-    return {w.lblFileVersion->text(),     w.lblProductVersion->text(), w.lblFileFlags->text(),
-            w.lblOperatingSystem->text(), w.lblFileType->text(),       w.lblFileDateHi->text(),
-            w.lblFileDateLo->text()};
+    std::vector<QString> shown;
+    for (const FixedField& field : kFixedFields)
+        shown.push_back(ShownIn(BoxBeside(w.fraFixed, field.caption)));
+    return shown;
 }
 
 std::vector<QString> AsShown(const FixedInfoText& f) {
-    return {Sp(f.FileVersion), Sp(f.ProductVersion), Sp(f.FileFlags), Sp(f.FileOS),
-            Sp(f.FileType),    Sp(f.FileDateHi),     Sp(f.FileDateLo)};
+    std::vector<QString> shown;
+    for (const FixedField& field : kFixedFields) shown.push_back(Sp(f.*field.value));
+    return shown;
 }
 
 class VersionWindowTest : public testing::Test {
@@ -101,7 +130,7 @@ TEST_F(VersionWindowTest, OneLanguageShowsEverythingWithTheListDisabledAndGrey) 
     EXPECT_TRUE(dialogs.messages().empty());
     const Expected e = Read(path);
     EXPECT_EQ(ShownFixed(window), AsShown(e.fixed));
-    EXPECT_EQ(ShownStrings(window), AsShown(e.strings));
+    EXPECT_EQ(ShownStrings(window), AsShown(window, e.strings));
     EXPECT_EQ(window.lblFileVersion->text(), QStringLiteral(" 3.10.0.103"));
     EXPECT_EQ(window.lblOriginalFilename->text(), QStringLiteral(" ONELANG.DLL"));
     EXPECT_EQ(window.txtCopyright->text(),
@@ -150,54 +179,48 @@ TEST_F(VersionWindowTest, LayoutFontsAndNames) {
         EXPECT_NE(window.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
-// The caption labels and frame captions, each at its place in its frame.
-TEST_F(VersionWindowTest, CaptionsAndTheirPlaces) {
+// What a user sees of the layout: every caption with its value box beside it on its line,
+// each box inside its frame and the frames inside the window, no two boxes overlapping.
+TEST_F(VersionWindowTest, EachBoxStandsBesideItsCaptionInsideTheWindow) {
+    Load(kData + QStringLiteral("two_langs64.dll"));
+    ASSERT_TRUE(LoadSucceeded);
     EXPECT_EQ(window.fraFixed->title(), QStringLiteral("Fixed File Information"));
     EXPECT_EQ(window.fraString->title(), QStringLiteral("String File Information"));
     EXPECT_EQ(window.cmdOkay->text(), QStringLiteral("OK"));
-    struct Caption {
-        QGroupBox* frame;
-        const char* text;
-        int left, top;
-    } captions[] = {
-        {window.fraFixed, "File Version:", 210, 330},
-        {window.fraFixed, "Product Version:", 210, 600},
-        {window.fraFixed, "File Date Hi Bytes:", 210, 870},
-        {window.fraFixed, "File Date Lo Bytes:", 210, 1140},
-        {window.fraFixed, "File Flags:", 3630, 360},
-        {window.fraFixed, "Operating Sys:", 3630, 600},
-        {window.fraFixed, "File Type:", 3630, 870},
-        {window.fraString, "Language:", 1830, 340},
-        {window.fraString, "Original Filename:", 210, 690},
-        {window.fraString, "File Version:", 3630, 690},
-        {window.fraString, "Internal Name:", 210, 960},
-        {window.fraString, "Product Name:", 210, 1230},
-        {window.fraString, "Product Version:", 210, 1500},
-        {window.fraString, "Company Name:", 210, 1770},
-        {window.fraString, "Legal Copyright:", 210, 2070},
-        {window.fraString, "Legal Trademarks:", 210, 2370},
-        {window.fraString, "File Description:", 210, 2670},
-        {window.fraString, "Private Build:", 210, 2970},
-        {window.fraString, "Special Build:", 210, 3270},
-        {window.fraString, "Comments:", 210, 3570},
-    };
+    std::vector<std::pair<QGroupBox*, const char*>> captions;
+    for (const FixedField& field : kFixedFields)
+        captions.emplace_back(window.fraFixed, field.caption);
+    captions.emplace_back(window.fraString, kLanguageCaption);
+    for (const StringField& field : kStringFields)
+        captions.emplace_back(window.fraString, field.caption);
+
+    std::vector<QRect> boxes;
+    for (const auto& [frame, text] : captions) {
+        SCOPED_TRACE(text);
+        QLabel* caption = CaptionIn(frame, text);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->font(), window.font());
+        QWidget* box = BoxBeside(frame, text);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(frame->rect().contains(box->geometry()));
+        boxes.push_back(QRect(box->mapTo(&window, QPoint(0, 0)), box->size()));
+    }
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        EXPECT_TRUE(window.rect().contains(boxes[i])) << captions[i].second;
+        for (size_t j = i + 1; j < boxes.size(); ++j)
+            EXPECT_FALSE(boxes[i].intersects(boxes[j])) << captions[i].second << captions[j].second;
+    }
+    for (QWidget* w :
+         {static_cast<QWidget*>(window.fraFixed), static_cast<QWidget*>(window.fraString),
+          static_cast<QWidget*>(window.cmdOkay), static_cast<QWidget*>(window.lblTitle)})
+        EXPECT_TRUE(window.rect().contains(w->geometry())) << w->objectName().toStdString();
+    // Every caption of the frames is one of the fields'.
     int inFrames = 0;
     for (QGroupBox* frame : {window.fraFixed, window.fraString}) {
         for (QLabel* label : frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
             inFrames += label->objectName().isEmpty() ? 1 : 0;
     }
-    EXPECT_EQ(inFrames, static_cast<int>(std::size(captions)));
-    for (const Caption& c : captions) {
-        SCOPED_TRACE(c.text);
-        QLabel* found = nullptr;
-        for (QLabel* label : c.frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-            if (label->objectName().isEmpty() && label->text() == QString::fromUtf8(c.text) &&
-                label->pos() == QPoint(TwipsToPixelsX(c.left), TwipsToPixelsY(c.top)))
-                found = label;
-        }
-        ASSERT_NE(found, nullptr);
-        EXPECT_EQ(found->font(), window.font());
-    }
+    EXPECT_EQ(inFrames, static_cast<int>(captions.size()));
 }
 
 TEST_F(VersionWindowTest, ChoosingTheSecondLanguageReplacesTheStringsNotTheFixedInfo) {
@@ -209,21 +232,21 @@ TEST_F(VersionWindowTest, ChoosingTheSecondLanguageReplacesTheStringsNotTheFixed
     EXPECT_TRUE(window.cboLanguage->isEnabled());
     EXPECT_EQ(window.cboLanguage->itemText(1), Q(english.names.at(1)));
     const std::vector<QString> fixed = ShownFixed(window);
-    EXPECT_EQ(ShownStrings(window), AsShown(english.strings));
+    EXPECT_EQ(ShownStrings(window), AsShown(window, english.strings));
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.cboLanguage->setFocus();
     QTest::keyClick(window.cboLanguage, Qt::Key_Down);
     EXPECT_EQ(window.cboLanguage->currentIndex(), 1);
-    EXPECT_EQ(ShownStrings(window), AsShown(german.strings));
+    EXPECT_EQ(ShownStrings(window), AsShown(window, german.strings));
     EXPECT_EQ(window.lblCompanyName->text(), QStringLiteral(" Kelvane Testwerke"));
     EXPECT_EQ(window.lblProductName->text(), QStringLiteral(" Kelvane Pr\u00FCfst\u00FCcke"));
     EXPECT_EQ(ShownFixed(window), fixed);
     EXPECT_EQ(window.txtComments->text(), QString());  // an empty value in a text box
 
     QTest::keyClick(window.cboLanguage, Qt::Key_Up);
-    EXPECT_EQ(ShownStrings(window), AsShown(english.strings));
+    EXPECT_EQ(ShownStrings(window), AsShown(window, english.strings));
     window.close();
 }
 
@@ -239,7 +262,7 @@ TEST_F(VersionWindowTest, NonStandardResourceWarnsThenShowsEmptyStrings) {
     EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Kelvane"));
     EXPECT_EQ(ShownFixed(window), AsShown(Read(path).fixed));
     EXPECT_NE(window.lblFileVersion->text(), QStringLiteral(" "));
-    EXPECT_EQ(ShownStrings(window), AsShown(VersionStrings{}));
+    EXPECT_EQ(ShownStrings(window), AsShown(window, VersionStrings{}));
     EXPECT_EQ(window.lblCompanyName->text(), QStringLiteral(" "));
     ASSERT_EQ(window.cboLanguage->count(), 1);
     EXPECT_EQ(window.cboLanguage->itemText(0), QString());

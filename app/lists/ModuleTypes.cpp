@@ -43,8 +43,22 @@ bool IsProgramName(QStringView name) {
     return true;
 }
 
+// Windows modules that Wine maps keep lower-case names: "kernel32.dll", "winex11.drv", and
+// drivers such as "hidclass.sys".
+const QString* WindowsTypeCode(QStringView name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0) return nullptr;
+    const QStringView ending = name.mid(dot + 1);
+    for (size_t i : {kDLL, kEXE, kFON, kDRV, kVBX}) {
+        if (ending.compare(kTypeCodes[i], Qt::CaseInsensitive) == 0) return &kTypeCodes[i];
+    }
+    if (ending.compare(u"sys", Qt::CaseInsensitive) == 0) return &kTypeCodes[kDRV];
+    return nullptr;
+}
+
 QString LinuxTypeCode(QStringView name) {
     if (name.endsWith(u" (deleted)")) name.chop(10);
+    if (const QString* code = WindowsTypeCode(name)) return *code;
     if (IsFontName(name)) return kTypeCodes[kFON];
     if (EndsWithAny(name, {u".ko", u".ko.xz", u".ko.zst", u".ko.gz", u"_dri.so", u"_drv_video.so",
                            u"_icd.so"}) ||

@@ -17,8 +17,9 @@ inline const std::array<QString, kTypeCount> kTypeCodes = {
 
 // The type code of a row text (its name is the text up to its first TAB): ".DLL", ".EXE",
 // ".FON", ".DRV", ".VBX" anywhere in the name, case-sensitive, in that order; only when none is
-// there, the Linux names: font files FON, kernel modules and driver libraries DRV, shared
-// objects DLL, programs EXE, anything else OTHER.
+// there, the names of Linux: a name ending in one of those in any case has that type and one
+// ending in ".sys" is DRV (Windows modules that Wine maps), font files FON, kernel modules and
+// driver libraries DRV, shared objects DLL, programs EXE, anything else OTHER.
 QString ModuleTypeCode(QStringView rowText);
 
 // Whether a row of that text passes the filter.

@@ -153,12 +153,14 @@ TEST_F(FrameAloneTest, StartedWithACommandLineTheFrameWaitsMinimisedForItsFirstR
 }
 
 TEST_F(FrameTest, TypeBoxesFilterTheActiveList) {
-    // Untick all but DLL: the libraries by the classic name and the Linux one.
+    // Untick all but DLL: the libraries by the classic name, in lower case and the Linux one.
     for (int i = 1; i < 6; ++i) QTest::mouseClick(frame->chkShowMod[i], Qt::LeftButton);
     EXPECT_EQ(main->Filter(), QStringLiteral("DLL"));
-    EXPECT_EQ(main->CountText(), QStringLiteral("2 rows displayed"));
-    EXPECT_EQ(main->Grid().TextMatrix(1, 0), QStringLiteral("libc.so.6"));
-    EXPECT_EQ(main->Grid().TextMatrix(2, 0), QStringLiteral("SHELL.DLL"));
+    EXPECT_EQ(main->CountText(), QStringLiteral("4 rows displayed"));
+    EXPECT_EQ(main->Grid().TextMatrix(1, 0), QStringLiteral("commdlg.dll"));
+    EXPECT_EQ(main->Grid().TextMatrix(2, 0), QStringLiteral("libc.so.6"));
+    EXPECT_EQ(main->Grid().TextMatrix(3, 0), QStringLiteral("one_lang32.dll"));
+    EXPECT_EQ(main->Grid().TextMatrix(4, 0), QStringLiteral("SHELL.DLL"));
     EXPECT_EQ(main->BaseRows().size(), kFixtureCount);
 
     QTest::mouseClick(frame->chkShowMod[0], Qt::LeftButton);

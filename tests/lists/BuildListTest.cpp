@@ -74,12 +74,13 @@ TEST_F(BuildListTest, RowsStandInNameOrderWithVersionsTitleAndCount) {
     EXPECT_EQ(base[4], QString::fromStdString(WinRow("USER.EXE") + "\t"));
     // All modules count in the title, the filtered ones in the count text.
     EXPECT_EQ(main_.Title(), QStringLiteral("05-31-1994 15:10:22 -- 5 modules"));
-    EXPECT_EQ(main_.CountText(), QStringLiteral("2 rows displayed"));
+    EXPECT_EQ(main_.CountText(), QStringLiteral("3 rows displayed"));
     GridModel& grid = main_.Grid();
-    ASSERT_EQ(grid.Rows(), 3);
+    ASSERT_EQ(grid.Rows(), 4);
     EXPECT_EQ(grid.TextMatrix(0, 0), QStringLiteral("Name"));
     EXPECT_EQ(grid.TextMatrix(1, 0), QStringLiteral("COMMDLG.DLL"));
     EXPECT_EQ(grid.TextMatrix(2, 0), QStringLiteral("NO_VERSION.DLL"));
+    EXPECT_EQ(grid.TextMatrix(3, 0), QStringLiteral("one_lang32.dll"));
     EXPECT_EQ(grid.SelStartRow(), 1);
     EXPECT_TRUE(grid.Visible());
     EXPECT_TRUE(grid.Enabled());

@@ -27,22 +27,48 @@ TEST(ModuleTypeTest, NamesFallUnderTheirTypes) {
         const char* type;
     };
     const Case cases[] = {
-        {"COMMDLG.DLL", "DLL"},          {"GDI.EXE", "EXE"},
-        {"VGAFIX.FON", "FON"},           {"FOO.DRV", "DRV"},
-        {"THREED.VBX", "VBX"},           {"VGA.3GR", "OTHER"},
-        {"kernel32.dll", "OTHER"},  // the first rule is case-sensitive; no Linux name either
-        {"OLD.DLL.BAK", "DLL"},     // a substring, not an ending
-        {"GDI.EXE (deleted)", "EXE"},    {"libc.so.6", "DLL"},
-        {"ld-linux-x86-64.so.2", "DLL"}, {"libQt6Core.so", "DLL"},
-        {"libc.so.6 (deleted)", "DLL"},  {"DejaVuSans.ttf", "FON"},
-        {"NotoSans.WOFF2", "FON"},       {"cursor.pcf", "FON"},
-        {"e1000e.ko.xz", "DRV"},         {"ext4.ko", "DRV"},
-        {"btrfs.ko.zst", "DRV"},         {"iris_dri.so", "DRV"},
-        {"iHD_drv_video.so", "DRV"},     {"libvulkan_intel_icd.so", "DRV"},
-        {"libvdpau_va_gl.so.1", "DRV"},  {"bash", "EXE"},
-        {"python3.11", "EXE"},           {"bash (deleted)", "EXE"},
-        {"locale-archive", "EXE"},       {"libfoo.sox", "OTHER"},
-        {"data.so1", "OTHER"},           {"trailing.", "OTHER"},
+        {"COMMDLG.DLL", "DLL"},
+        {"GDI.EXE", "EXE"},
+        {"VGAFIX.FON", "FON"},
+        {"FOO.DRV", "DRV"},
+        {"THREED.VBX", "VBX"},
+        {"VGA.3GR", "OTHER"},
+        // Windows names in any case, as Wine maps them, after the case-sensitive rule.
+        {"kernel32.dll", "DLL"},
+        {"explorer.exe", "EXE"},
+        {"vgafix.fon", "FON"},
+        {"winex11.drv", "DRV"},
+        {"threed.vbx", "VBX"},
+        {"hidclass.sys", "DRV"},
+        {"Shell32.Dll", "DLL"},
+        {"NTOSKRNL.SYS", "DRV"},
+        {"gdi32.dll (deleted)", "DLL"},
+        {"setup.exe.DLL", "DLL"},
+        {"ntdll.dll.so", "DLL"},
+        {"notes.sysx", "OTHER"},
+        {"OLD.DLL.BAK", "DLL"},  // a substring, not an ending
+        {"GDI.EXE (deleted)", "EXE"},
+        {"libc.so.6", "DLL"},
+        {"ld-linux-x86-64.so.2", "DLL"},
+        {"libQt6Core.so", "DLL"},
+        {"libc.so.6 (deleted)", "DLL"},
+        {"DejaVuSans.ttf", "FON"},
+        {"NotoSans.WOFF2", "FON"},
+        {"cursor.pcf", "FON"},
+        {"e1000e.ko.xz", "DRV"},
+        {"ext4.ko", "DRV"},
+        {"btrfs.ko.zst", "DRV"},
+        {"iris_dri.so", "DRV"},
+        {"iHD_drv_video.so", "DRV"},
+        {"libvulkan_intel_icd.so", "DRV"},
+        {"libvdpau_va_gl.so.1", "DRV"},
+        {"bash", "EXE"},
+        {"python3.11", "EXE"},
+        {"bash (deleted)", "EXE"},
+        {"locale-archive", "EXE"},
+        {"libfoo.sox", "OTHER"},
+        {"data.so1", "OTHER"},
+        {"trailing.", "OTHER"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ModuleTypeCode(Row(c.name)), QString::fromLatin1(c.type)) << c.name;
@@ -68,8 +94,8 @@ TEST_F(FillGridTest, FilterShowsItsTypesInBaseOrder) {
         std::vector<const char*> names;
     };
     const Case cases[] = {
-        {"DLL", {"COMMDLG.DLL", "SHELL.DLL", "libc.so.6"}},
-        {"EXEOTHER", {"GDI.EXE", "kernel32.dll", "VGA.3GR", "bash"}},
+        {"DLL", {"COMMDLG.DLL", "kernel32.dll", "SHELL.DLL", "libc.so.6"}},
+        {"EXEOTHER", {"GDI.EXE", "VGA.3GR", "bash"}},
         {"DRV", {"FOO.DRV"}},
         {"DLLEXEFONDRVVBXOTHER",
          {"COMMDLG.DLL", "GDI.EXE", "kernel32.dll", "SHELL.DLL", "VGA.3GR", "libc.so.6", "bash",
@@ -108,7 +134,7 @@ TEST_F(FillGridTest, WindowFilterLeavesBaseRowsAlone) {
     list.BaseRows() = rows_;
     list.SetFilter(QStringLiteral("DLL"));
     FillListGrid(list);
-    EXPECT_EQ(list.CountText(), QStringLiteral("3 rows displayed"));
+    EXPECT_EQ(list.CountText(), QStringLiteral("4 rows displayed"));
     EXPECT_EQ(list.BaseRows(), rows_);
 }
 

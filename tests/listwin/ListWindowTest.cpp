@@ -88,7 +88,7 @@ TEST_F(ListWindowTest, EachListKeepsItsOwnFilterAcrossActivation) {
     EXPECT_TRUE(saved->mnuCompare->isEnabled());
     QTest::mouseClick(frame->chkShowMod[0], Qt::LeftButton);  // no DLL in the saved list
     EXPECT_EQ(saved->Filter(), QStringLiteral("EXEFONDRVVBXOTHER"));
-    EXPECT_EQ(saved->CountText(), QStringLiteral("10 rows displayed"));
+    EXPECT_EQ(saved->CountText(), QStringLiteral("8 rows displayed"));
     EXPECT_EQ(main->CountText(), QStringLiteral("12 rows displayed"));
 
     // Going back shows the current list's boxes, without filtering either list again.
@@ -98,7 +98,7 @@ TEST_F(ListWindowTest, EachListKeepsItsOwnFilterAcrossActivation) {
     EXPECT_EQ(saved->Filter(), QStringLiteral("EXEFONDRVVBXOTHER"));
     Activate(saved);
     EXPECT_FALSE(frame->chkShowMod[0]->isChecked());
-    EXPECT_EQ(saved->CountText(), QStringLiteral("10 rows displayed"));
+    EXPECT_EQ(saved->CountText(), QStringLiteral("8 rows displayed"));
 }
 
 TEST_F(ListWindowTest, RefreshFromAListWindowRebuildsTheCurrentListOnly) {

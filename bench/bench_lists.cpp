@@ -73,7 +73,7 @@ void BM_FillGrid100kShown(benchmark::State& state) {
     kv::GridModel grid(2, kv::kListColumns);
     kv::GridView view;
     view.resize(800, 600);
-    view.setGrid(&grid);
+    view.SetGrid(&grid);
     view.show();
     QApplication::processEvents();
     for (auto _ : state) {

@@ -81,7 +81,7 @@ ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, 7) {
 
     Grid1 = new GridView(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
-    Grid1->setGrid(&grid_);
+    Grid1->SetGrid(&grid_);
     // The cells in a small font, so that the columns measured in "M" of the window's font show
     // their numbers and dates whole.
     QFont cellFont = Grid1->font();

@@ -51,20 +51,20 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     });
 }
 
-void GridView::setGrid(GridModel* grid) {
+void GridView::SetGrid(GridModel* grid) {
     if (grid_) disconnect(grid_, nullptr, this, nullptr);
     grid_ = grid;
     setModel(grid);
     if (!grid) return;
-    connect(grid, &GridModel::selectionChanged, this, &GridView::showSelection);
-    connect(grid, &GridModel::currentCellChanged, this, &GridView::showCurrentCell);
-    connect(grid, &GridModel::topRowChanged, this, &GridView::showTopRow);
-    connect(grid, &GridModel::layoutChangedTwips, this, &GridView::showSizes);
+    connect(grid, &GridModel::selectionChanged, this, &GridView::ShowSelection);
+    connect(grid, &GridModel::currentCellChanged, this, &GridView::ShowCurrentCell);
+    connect(grid, &GridModel::topRowChanged, this, &GridView::ShowTopRow);
+    connect(grid, &GridModel::layoutChangedTwips, this, &GridView::ShowSizes);
     connect(grid, &GridModel::enabledChanged, this, &QWidget::setEnabled);
     connect(grid, &GridModel::visibleChanged, this, &QWidget::setVisible);
-    connect(grid, &QAbstractItemModel::modelReset, this, &GridView::showAll);
-    connect(grid, &QAbstractItemModel::rowsRemoved, this, &GridView::showAll);
-    showAll();
+    connect(grid, &QAbstractItemModel::modelReset, this, &GridView::ShowAll);
+    connect(grid, &QAbstractItemModel::rowsRemoved, this, &GridView::ShowAll);
+    ShowAll();
     setEnabled(grid->Enabled());
     // A child follows the model's flag at once; a view that is a window of its own is not shown
     // just by getting its model.
@@ -78,7 +78,7 @@ int GridView::VisibleDataRows() const {
     return std::max(viewport()->height() / rowPx, viewport()->height() > 0 ? 1 : 0);
 }
 
-void GridView::showSelection() {
+void GridView::ShowSelection() {
     if (!grid_ || !selectionModel()) return;
     Applying on(applying_);
     const int last = grid_->Rows() - 1;
@@ -92,7 +92,7 @@ void GridView::showSelection() {
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
 }
 
-void GridView::showCurrentCell() {
+void GridView::ShowCurrentCell() {
     if (!grid_ || !selectionModel()) return;
     Applying on(applying_);
     // Moving the cursor would scroll the view to it; the top row is the model's to decide.
@@ -104,13 +104,13 @@ void GridView::showCurrentCell() {
     setAutoScroll(scrolls);
 }
 
-void GridView::showTopRow() {
+void GridView::ShowTopRow() {
     if (!grid_) return;
     Applying on(applying_);
     verticalScrollBar()->setValue(grid_->TopRow() - 1);
 }
 
-void GridView::showSizes() {
+void GridView::ShowSizes() {
     if (!grid_) return;
     Applying on(applying_);
     for (int c = 0; c < grid_->Cols(); ++c)
@@ -121,20 +121,20 @@ void GridView::showSizes() {
     horizontalHeader()->setFixedHeight(std::max(1, TwipsToPixelsY(grid_->RowHeight(0))));
 }
 
-void GridView::showAll() {
-    showSizes();
-    showSelection();
-    showCurrentCell();
-    showTopRow();
+void GridView::ShowAll() {
+    ShowSizes();
+    ShowSelection();
+    ShowCurrentCell();
+    ShowTopRow();
 }
 
 void GridView::updateGeometries() {
     QTableView::updateGeometries();
     // The scroll range has just been worked out again; the model's top row still holds.
-    if (grid_ && !applying_) showTopRow();
+    if (grid_ && !applying_) ShowTopRow();
 }
 
-void GridView::takeTopRowFromView() {
+void GridView::TakeTopRowFromView() {
     if (!grid_ || applying_) return;
     const int top = verticalScrollBar()->value() + 1;
     if (top != grid_->TopRow()) grid_->SetTopRow(top);
@@ -156,7 +156,7 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         grid_->SetCurrentCell(row, now.column());
         grid_->SetSelection(row, row, 0, grid_->Cols() - 1);
     }
-    takeTopRowFromView();
+    TakeTopRowFromView();
 }
 
 void GridView::mousePressEvent(QMouseEvent* event) {
@@ -171,7 +171,7 @@ void GridView::mousePressEvent(QMouseEvent* event) {
         grid_->SetSelection(row, row, 0, grid_->Cols() - 1);
         pressedOnCell_ = true;
     }
-    takeTopRowFromView();
+    TakeTopRowFromView();
 }
 
 void GridView::mouseReleaseEvent(QMouseEvent* event) {

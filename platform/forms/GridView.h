@@ -14,8 +14,8 @@ class GridView : public QTableView {
 public:
     explicit GridView(QWidget* parent = nullptr);
 
-    void setGrid(GridModel* grid);  // not owned; the view follows it from now on
-    GridModel* grid() const { return grid_; }
+    void SetGrid(GridModel* grid);  // not owned; the view follows it from now on
+    GridModel* Grid() const { return grid_; }
 
     // Whole data rows the viewport shows at once (at least 1 when the view has any height).
     int VisibleDataRows() const;
@@ -37,12 +37,12 @@ protected:
     void updateGeometries() override;
 
 private:
-    void showSelection();
-    void showCurrentCell();
-    void showTopRow();
-    void showSizes();
-    void showAll();
-    void takeTopRowFromView();
+    void ShowSelection();
+    void ShowCurrentCell();
+    void ShowTopRow();
+    void ShowSizes();
+    void ShowAll();
+    void TakeTopRowFromView();
 
     GridModel* grid_ = nullptr;
     bool applying_ = false;  // the view is being set from the model

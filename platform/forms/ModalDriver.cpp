@@ -8,24 +8,24 @@ namespace kv {
 
 ModalDriver::ModalDriver() {
     timer_.setInterval(0);
-    connect(&timer_, &QTimer::timeout, this, &ModalDriver::poll);
+    connect(&timer_, &QTimer::timeout, this, &ModalDriver::Poll);
 }
 
 ModalDriver::ModalDriver(Action action) : ModalDriver() {
-    then(std::move(action));
+    Then(std::move(action));
 }
 
 ModalDriver::~ModalDriver() {
     timer_.stop();
 }
 
-ModalDriver& ModalDriver::then(Action action) {
+ModalDriver& ModalDriver::Then(Action action) {
     actions_.push_back(std::move(action));
     timer_.start();
     return *this;
 }
 
-void ModalDriver::poll() {
+void ModalDriver::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || modal == last_ || !modal->isVisible()) return;
     last_ = modal;

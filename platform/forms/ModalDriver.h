@@ -22,12 +22,12 @@ public:
     ~ModalDriver() override;
 
     // Queues an action for the next modal widget that appears after the previous one was handled.
-    ModalDriver& then(Action action);
-    int handled() const { return handled_; }  // modal widgets acted on so far
-    int pending() const { return static_cast<int>(actions_.size()); }
+    ModalDriver& Then(Action action);
+    int Handled() const { return handled_; }  // modal widgets acted on so far
+    int Pending() const { return static_cast<int>(actions_.size()); }
 
 private:
-    void poll();
+    void Poll();
 
     QTimer timer_;
     std::deque<Action> actions_;

@@ -14,27 +14,27 @@ ScriptedDialogs::~ScriptedDialogs() {
     InstallDialogService(previous_);
 }
 
-ScriptedDialogs& ScriptedDialogs::answer(int id) {
+ScriptedDialogs& ScriptedDialogs::Answer(int id) {
     answers_.push_back({Kind::Message, id, {}});
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::choose(const QString& path) {
+ScriptedDialogs& ScriptedDialogs::Choose(const QString& path) {
     answers_.push_back({Kind::Path, 0, path});
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::choosePdf(const QString& path) {
+ScriptedDialogs& ScriptedDialogs::ChoosePdf(const QString& path) {
     answers_.push_back({Kind::Pdf, 0, path});
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::cancel() {
+ScriptedDialogs& ScriptedDialogs::Cancel() {
     answers_.push_back({Kind::Cancel, 0, {}});
     return *this;
 }
 
-QStringList ScriptedDialogs::messageTexts() const {
+QStringList ScriptedDialogs::MessageTexts() const {
     QStringList out;
     for (const Message& m : messages_) out << m.text;
     return out;
@@ -53,13 +53,13 @@ int ScriptedDialogs::ShowMessage(const QString& text, int flags, const QString& 
     return IDOK;
 }
 
-void ScriptedDialogs::record(int action, const CommonDialog& dialog) {
+void ScriptedDialogs::Record(int action, const CommonDialog& dialog) {
     fileDialogs_.push_back({action, dialog.DialogTitle, dialog.FileName, dialog.InitDir,
                             dialog.Filter, dialog.FilterIndex, dialog.Flags});
 }
 
 int ScriptedDialogs::ShowFileDialog(CommonDialog& dialog, int action) {
-    record(action, dialog);
+    Record(action, dialog);
     if (answers_.empty() ||
         (answers_.front().kind != Kind::Path && answers_.front().kind != Kind::Cancel)) {
         unexpected_ << (action == cdlSave ? QStringLiteral("save dialog: ")
@@ -67,7 +67,7 @@ int ScriptedDialogs::ShowFileDialog(CommonDialog& dialog, int action) {
                            dialog.DialogTitle;
         return cdlCancel;
     }
-    const Answer a = answers_.front();
+    const Queued a = answers_.front();
     answers_.pop_front();
     if (a.kind == Kind::Cancel) return cdlCancel;
     dialog.FileName = a.path;
@@ -75,13 +75,13 @@ int ScriptedDialogs::ShowFileDialog(CommonDialog& dialog, int action) {
 }
 
 int ScriptedDialogs::ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) {
-    record(cdlPrinter, dialog);
+    Record(cdlPrinter, dialog);
     if (answers_.empty() ||
         (answers_.front().kind != Kind::Pdf && answers_.front().kind != Kind::Cancel)) {
         unexpected_ << QStringLiteral("printer set-up: ") + dialog.DialogTitle;
         return cdlCancel;
     }
-    const Answer a = answers_.front();
+    const Queued a = answers_.front();
     answers_.pop_front();
     if (a.kind == Kind::Cancel) return cdlCancel;
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -89,7 +89,7 @@ int ScriptedDialogs::ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) {
     return 0;
 }
 
-ScriptedDialogs& ScriptedDialogs::failPrinting(int okLines) {
+ScriptedDialogs& ScriptedDialogs::FailPrinting(int okLines) {
     linesBeforeFailure_ = okLines;
     return *this;
 }

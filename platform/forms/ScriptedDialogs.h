@@ -3,7 +3,7 @@
 // installed before (so one lives on the stack of a test). Every dialog takes the next answer of
 // one queue, in order: a message box takes a message answer, an open/save dialog a path or a
 // cancel, the printer set-up a PDF path or a cancel. A dialog whose queue front is missing or of
-// the wrong kind is recorded in unexpected() and answered safely (OK, No, cancel), and the
+// the wrong kind is recorded in Unexpected() and answered safely (OK, No, cancel), and the
 // mismatched answer stays queued.
 #include <QString>
 #include <QStringList>
@@ -34,24 +34,24 @@ public:
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
 
     // Queue the answers.
-    ScriptedDialogs& answer(int id);                  // next message box: IDOK, IDYES or IDNO
-    ScriptedDialogs& choose(const QString& path);     // next open/save dialog: this full path
-    ScriptedDialogs& choosePdf(const QString& path);  // next printer set-up: print to this PDF
-    ScriptedDialogs& cancel();                        // next open/save or printer set-up: cancelled
+    ScriptedDialogs& Answer(int id);                  // next message box: IDOK, IDYES or IDNO
+    ScriptedDialogs& Choose(const QString& path);     // next open/save dialog: this full path
+    ScriptedDialogs& ChoosePdf(const QString& path);  // next printer set-up: print to this PDF
+    ScriptedDialogs& Cancel();                        // next open/save or printer set-up: cancelled
 
-    const std::vector<Message>& messages() const { return messages_; }
-    QStringList messageTexts() const;
-    const std::vector<FileDialog>& fileDialogs() const { return fileDialogs_; }
-    const std::vector<int>& pointerChanges() const { return pointers_; }
+    const std::vector<Message>& Messages() const { return messages_; }
+    QStringList MessageTexts() const;
+    const std::vector<FileDialog>& FileDialogs() const { return fileDialogs_; }
+    const std::vector<int>& PointerChanges() const { return pointers_; }
     // Every line printed, and the documents ended so far (each the lines it held).
-    const QStringList& printedLines() const { return printed_; }
-    const std::vector<QStringList>& documents() const { return documents_; }
+    const QStringList& PrintedLines() const { return printed_; }
+    const std::vector<QStringList>& Documents() const { return documents_; }
     // From the next line on, printing fails with kErrPrinter after okLines more lines succeed
     // (0: at once), as with no printer or a printer that stops.
-    ScriptedDialogs& failPrinting(int okLines = 0);
+    ScriptedDialogs& FailPrinting(int okLines = 0);
     // One line per dialog that found no fitting answer, e.g. "message: No item is selected".
-    const QStringList& unexpected() const { return unexpected_; }
-    int pendingAnswers() const { return static_cast<int>(answers_.size()); }
+    const QStringList& Unexpected() const { return unexpected_; }
+    int PendingAnswers() const { return static_cast<int>(answers_.size()); }
 
     int ShowMessage(const QString& text, int flags, const QString& title) override;
     int ShowFileDialog(CommonDialog& dialog, int action) override;
@@ -63,15 +63,15 @@ public:
 
 private:
     enum class Kind { Message, Path, Pdf, Cancel };
-    struct Answer {
+    struct Queued {
         Kind kind;
         int id;
         QString path;
     };
-    void record(int action, const CommonDialog& dialog);
+    void Record(int action, const CommonDialog& dialog);
 
     DialogService* previous_;
-    std::deque<Answer> answers_;
+    std::deque<Queued> answers_;
     std::vector<Message> messages_;
     std::vector<FileDialog> fileDialogs_;
     std::vector<int> pointers_;

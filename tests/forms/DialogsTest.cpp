@@ -49,7 +49,7 @@ int ShowAndPress(const QString& text, int flags, QMessageBox::StandardButton but
         box->button(button)->click();
     });
     const int answer = MsgBox(text, flags);
-    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_EQ(driver.Handled(), 1);
     return answer;
 }
 
@@ -87,12 +87,12 @@ TEST(MsgBox, RealBoxShowsTitleIconButtonsAndTextLiterally) {
 TEST(MsgBox, EscapeOnYesNoAnswersNo) {
     ModalDriver driver([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
     EXPECT_EQ(MsgBox(QStringLiteral("Unload it?"), MB_YESNO | MB_ICONQUESTION), IDNO);
-    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_EQ(driver.Handled(), 1);
 }
 
 TEST(ScriptedDialogs, AnswersInOrderAndRecordsEverything) {
     ScriptedDialogs dialogs;
-    dialogs.answer(IDYES).answer(IDNO).choose(QStringLiteral("/tmp/list.txt")).answer(IDOK);
+    dialogs.Answer(IDYES).Answer(IDNO).Choose(QStringLiteral("/tmp/list.txt")).Answer(IDOK);
 
     EXPECT_EQ(MsgBox(QStringLiteral("first?"), MB_YESNO | MB_ICONQUESTION), IDYES);
     EXPECT_EQ(MsgBox(QStringLiteral("second?"), MB_YESNO | MB_ICONEXCLAMATION), IDNO);
@@ -108,23 +108,23 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsEverything) {
     SetMousePointer(vbDefault);
 
     EXPECT_EQ(
-        dialogs.messageTexts(),
+        dialogs.MessageTexts(),
         (QStringList{QStringLiteral("first?"), QStringLiteral("second?"), QStringLiteral("done")}));
-    ASSERT_EQ(dialogs.messages().size(), 3u);
-    EXPECT_EQ(dialogs.messages()[1].flags, MB_YESNO | MB_ICONEXCLAMATION);
-    EXPECT_EQ(dialogs.messages()[2].title, kAppTitle);
-    ASSERT_EQ(dialogs.fileDialogs().size(), 1u);
-    EXPECT_EQ(dialogs.fileDialogs()[0].action, cdlSave);
-    EXPECT_EQ(dialogs.fileDialogs()[0].title, QStringLiteral("Save List"));
-    EXPECT_EQ(dialogs.fileDialogs()[0].fileName, QStringLiteral("dlllist.txt"));
-    EXPECT_EQ(dialogs.pointerChanges(), (std::vector<int>{vbHourglass, vbDefault}));
-    EXPECT_TRUE(dialogs.unexpected().isEmpty());
-    EXPECT_EQ(dialogs.pendingAnswers(), 0);
+    ASSERT_EQ(dialogs.Messages().size(), 3u);
+    EXPECT_EQ(dialogs.Messages()[1].flags, MB_YESNO | MB_ICONEXCLAMATION);
+    EXPECT_EQ(dialogs.Messages()[2].title, kAppTitle);
+    ASSERT_EQ(dialogs.FileDialogs().size(), 1u);
+    EXPECT_EQ(dialogs.FileDialogs()[0].action, cdlSave);
+    EXPECT_EQ(dialogs.FileDialogs()[0].title, QStringLiteral("Save List"));
+    EXPECT_EQ(dialogs.FileDialogs()[0].fileName, QStringLiteral("dlllist.txt"));
+    EXPECT_EQ(dialogs.PointerChanges(), (std::vector<int>{vbHourglass, vbDefault}));
+    EXPECT_TRUE(dialogs.Unexpected().isEmpty());
+    EXPECT_EQ(dialogs.PendingAnswers(), 0);
 }
 
 TEST(ScriptedDialogs, DialogsWithoutFittingAnswerAreRecordedAndAnsweredSafely) {
     ScriptedDialogs dialogs;
-    dialogs.choose(QStringLiteral("/tmp/x.txt"));
+    dialogs.Choose(QStringLiteral("/tmp/x.txt"));
     // A Yes/No box meets a file answer: No, and the file answer waits for the file dialog.
     EXPECT_EQ(MsgBox(QStringLiteral("Drop the oldest list?"), MB_YESNO | MB_ICONQUESTION), IDNO);
     CommonDialog open;
@@ -139,7 +139,7 @@ TEST(ScriptedDialogs, DialogsWithoutFittingAnswerAreRecordedAndAnsweredSafely) {
     CommonDialog setup;
     EXPECT_EQ(setup.Show(cdlPrinter), cdlCancel);
 
-    EXPECT_EQ(dialogs.unexpected(), (QStringList{QStringLiteral("message: Drop the oldest list?"),
+    EXPECT_EQ(dialogs.Unexpected(), (QStringList{QStringLiteral("message: Drop the oldest list?"),
                                                  QStringLiteral("message: No item is selected"),
                                                  QStringLiteral("open dialog: Restore List"),
                                                  QStringLiteral("printer set-up: ")}));
@@ -164,7 +164,7 @@ TEST(ScriptedDialogs, PrinterSetUpChoosesPdfOrCancels) {
     QPrinter printer;
     printer.setOutputFileName(QString());
     ScriptedDialogs dialogs;
-    dialogs.cancel().choosePdf(pdf);
+    dialogs.Cancel().ChoosePdf(pdf);
     CommonDialog setup;
     setup.Printer = &printer;
     setup.Flags = cdlPDPrintSetup;
@@ -173,7 +173,7 @@ TEST(ScriptedDialogs, PrinterSetUpChoosesPdfOrCancels) {
     EXPECT_EQ(setup.Show(cdlPrinter), 0);
     EXPECT_EQ(printer.outputFileName(), pdf);
     EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
-    EXPECT_TRUE(dialogs.unexpected().isEmpty());
+    EXPECT_TRUE(dialogs.Unexpected().isEmpty());
 }
 
 TEST(CommonDialog, FilterTextBecomesQtNameFilters) {
@@ -265,16 +265,16 @@ TEST(Printer, LinesGoToTheChosenPdfOverPagesAndEndDocSendsThem) {
 
 TEST(ScriptedDialogs, PrintedLinesAndDocumentsAreRecordedAndFailuresScripted) {
     ScriptedDialogs dialogs;
-    dialogs.failPrinting(2);
+    dialogs.FailPrinting(2);
     EXPECT_EQ(PrinterPrint(QStringLiteral("Kelvane")), 0);
     EXPECT_EQ(PrinterPrint(QStringLiteral("row 1")), 0);
     EXPECT_EQ(PrinterPrint(QStringLiteral("row 2")), kErrPrinter);
     EXPECT_EQ(PrinterEndDoc(), 0);
     EXPECT_EQ(PrinterEndDoc(), 0);  // no second document
-    EXPECT_EQ(dialogs.printedLines(),
+    EXPECT_EQ(dialogs.PrintedLines(),
               (QStringList{QStringLiteral("Kelvane"), QStringLiteral("row 1")}));
-    ASSERT_EQ(dialogs.documents().size(), 1u);
-    EXPECT_EQ(dialogs.documents()[0], dialogs.printedLines());
+    ASSERT_EQ(dialogs.Documents().size(), 1u);
+    EXPECT_EQ(dialogs.Documents()[0], dialogs.PrintedLines());
 }
 
 TEST(MousePointer, HourglassIsOneOverrideCursorWhateverTheRepeats) {

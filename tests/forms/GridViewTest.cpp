@@ -24,7 +24,7 @@ protected:
         grid.SetTextMatrix(0, 2, QStringLiteral("Usage"));
         grid.SetRows(1);
         Fill(1000);
-        view.setGrid(&grid);
+        view.SetGrid(&grid);
         view.resize(400, 300);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

@@ -100,8 +100,8 @@ protected:
         ResetListRegistry();
         SetClockSource({});
         if (dialogs) {
-            EXPECT_TRUE(dialogs->unexpected().isEmpty())
-                << dialogs->unexpected().join(QStringLiteral("; ")).toStdString();
+            EXPECT_TRUE(dialogs->Unexpected().isEmpty())
+                << dialogs->Unexpected().join(QStringLiteral("; ")).toStdString();
         }
         dialogs.reset();
     }

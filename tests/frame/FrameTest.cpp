@@ -186,7 +186,7 @@ TEST_F(FrameTest, ButtonsSendTheirActionCodesToTheActiveChild) {
         frame->cmdtbb_Click(i);
         EXPECT_EQ(main->Msg(), QString()) << i;
     }
-    EXPECT_TRUE(dialogs->messages().empty());
+    EXPECT_TRUE(dialogs->Messages().empty());
     int restores = 0;
     frame->SetRestoreCommand([&] { ++restores; });
     QTest::mouseClick(frame->cmdtbb[1], Qt::LeftButton);
@@ -199,7 +199,7 @@ TEST_F(FrameTest, ClosingTheFrameEndsTheProgramWithoutQuestions) {
     Refresh();
     frame->close();
     EXPECT_EQ(quits, 1);
-    EXPECT_TRUE(dialogs->messages().empty());
+    EXPECT_TRUE(dialogs->Messages().empty());
 }
 
 }  // namespace

@@ -67,12 +67,12 @@ TEST_F(FrameTest, MenusCarryTheirItemsSeparatorsAndHelpContexts) {
     EXPECT_EQ(quits, 1);
 
     // Printer set-up opens the common dialog as such; cancelling it says nothing.
-    dialogs->cancel();
+    dialogs->Cancel();
     main->mnuPrintSetup->trigger();
-    ASSERT_EQ(dialogs->fileDialogs().size(), 1u);
-    EXPECT_EQ(dialogs->fileDialogs()[0].action, cdlPrinter);
-    EXPECT_EQ(dialogs->fileDialogs()[0].flags, cdlPDPrintSetup);
-    EXPECT_TRUE(dialogs->messages().empty());
+    ASSERT_EQ(dialogs->FileDialogs().size(), 1u);
+    EXPECT_EQ(dialogs->FileDialogs()[0].action, cdlPrinter);
+    EXPECT_EQ(dialogs->FileDialogs()[0].flags, cdlPDPrintSetup);
+    EXPECT_TRUE(dialogs->Messages().empty());
 }
 
 // The layout rule in twips, at and around its limits (grid at 210, 420; rows 240 high; a pixel
@@ -168,37 +168,37 @@ TEST_F(FrameTest, DoubleClickShowsVersionInformationOnlyWithinOneSecondOfTheClic
     frame->TimerClicked_Timer();
     EXPECT_FALSE(GridClicked);
     DoubleClickRow(main, dll);
-    EXPECT_TRUE(dialogs->messages().empty());
+    EXPECT_TRUE(dialogs->Messages().empty());
 
     // In time: the version window of that file opens.
     bool shown = false;
     ModalDriver driver([&](QWidget* modal) { shown = qobject_cast<DLLVER*>(modal) != nullptr; });
     ClickRow(main, dll);
     DoubleClickRow(main, dll);
-    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_EQ(driver.Handled(), 1);
     EXPECT_TRUE(shown);
     EXPECT_EQ(PendingPath, QString::fromStdString(VersionDir() + "one_lang32.dll"));
     EXPECT_FALSE(GridClicked);
 }
 
 TEST_F(FrameTest, VersionInformationReportsAMissingSelectionOrFile) {
-    dialogs->answer(IDOK).answer(IDOK);
+    dialogs->Answer(IDOK).Answer(IDOK);
     ClickRow(main, RowOf(main, "GDI.EXE"));
     DoubleClickRow(main, RowOf(main, "GDI.EXE"));
     main->Grid().SetSelection(0, 0, 0, 0);
     main->mnuVersionInfo->trigger();
-    EXPECT_EQ(dialogs->messageTexts(),
+    EXPECT_EQ(dialogs->MessageTexts(),
               QStringList({"Could not locate /win/GDI.EXE on disk", "No item is selected"}));
-    EXPECT_EQ(dialogs->messages()[0].title, QStringLiteral("Kelvane"));
+    EXPECT_EQ(dialogs->Messages()[0].title, QStringLiteral("Kelvane"));
 }
 
 TEST_F(FrameTest, VersionInfoMenuAsksForTheFileFirst) {
     const int dll = RowOf(main, "one_lang32.dll");
     ClickRow(main, dll);
-    dialogs->cancel();
+    dialogs->Cancel();
     main->mnuVersionInfo->trigger();
-    ASSERT_EQ(dialogs->fileDialogs().size(), 1u);
-    const ScriptedDialogs::FileDialog& asked = dialogs->fileDialogs()[0];
+    ASSERT_EQ(dialogs->FileDialogs().size(), 1u);
+    const ScriptedDialogs::FileDialog& asked = dialogs->FileDialogs()[0];
     EXPECT_EQ(asked.action, cdlOpen);
     EXPECT_EQ(asked.title, QStringLiteral("Show Version Information"));
     EXPECT_EQ(asked.fileName, QStringLiteral("one_lang32.dll"));
@@ -206,10 +206,10 @@ TEST_F(FrameTest, VersionInfoMenuAsksForTheFileFirst) {
     EXPECT_EQ(asked.filter, QStringLiteral("DLL Files (*.dll)|*.dll|All Files (*.*)|*.*"));
 
     const QString other = QString::fromStdString(VersionDir() + "two_langs64.dll");
-    dialogs->choose(other);
+    dialogs->Choose(other);
     ModalDriver driver([](QWidget*) {});
     main->mnuVersionInfo->trigger();
-    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_EQ(driver.Handled(), 1);
     EXPECT_EQ(PendingPath, other);
 }
 
@@ -291,7 +291,7 @@ TEST_F(FrameTest, RefreshArchivesTheListAndRebuildsIt) {
     EXPECT_EQ(main->Filter(), QStringLiteral("DLLFONDRVVBXOTHER"));
     EXPECT_EQ(OpenListCount(), 2);
     EXPECT_TRUE(main->mnuCompare->isEnabled());
-    EXPECT_TRUE(dialogs->messages().empty());
+    EXPECT_TRUE(dialogs->Messages().empty());
 }
 
 TEST_F(FrameTest, RefreshWithNineListsAsksBeforeDroppingTheOldest) {
@@ -302,21 +302,21 @@ TEST_F(FrameTest, RefreshWithNineListsAsksBeforeDroppingTheOldest) {
     const QString oldest = RegisteredList(9)->Title();
     const QString current = main->Title();
 
-    dialogs->answer(IDNO);
+    dialogs->Answer(IDNO);
     Refresh();
-    ASSERT_EQ(dialogs->messages().size(), 1u);
-    EXPECT_EQ(dialogs->messages()[0].text,
+    ASSERT_EQ(dialogs->Messages().size(), 1u);
+    EXPECT_EQ(dialogs->Messages()[0].text,
               QStringLiteral("10 lists exist. Refreshing the list will cause the list '") + oldest +
                   QStringLiteral("' to be deleted. Proceed?"));
-    EXPECT_EQ(dialogs->messages()[0].flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(dialogs->Messages()[0].flags, MB_YESNO | MB_ICONQUESTION);
     for (int n = 1; n <= 9; ++n) EXPECT_EQ(RegisteredList(n), before[n - 1]) << n;
     EXPECT_EQ(main->Title(), current);
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 10);
 
-    dialogs->answer(IDYES);
+    dialogs->Answer(IDYES);
     Refresh();
     QApplication::processEvents();
-    EXPECT_EQ(dialogs->messages().size(), 2u);  // the oldest went without its own question
+    EXPECT_EQ(dialogs->Messages().size(), 2u);  // the oldest went without its own question
     EXPECT_EQ(OpenListCount(), 10);
     EXPECT_EQ(RegisteredList(1)->Title(), current);
     EXPECT_EQ(RegisteredList(9), before[7]);

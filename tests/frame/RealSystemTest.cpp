@@ -61,18 +61,18 @@ protected:
 TEST_F(ModuleLibraryTest, AMissingLibraryIsReportedByName) {
     QTemporaryDir empty;
     ScriptedDialogs dialogs;
-    dialogs.answer(IDOK);
+    dialogs.Answer(IDOK);
     KvBinding::SetProgramDirectory(empty.path().toStdString());
     EXPECT_FALSE(CheckModuleLibrary());
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_TRUE(dialogs.messages()[0].text.startsWith(
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_TRUE(dialogs.Messages()[0].text.startsWith(
         QStringLiteral("Cannot load libkelvaned.so from ") + empty.path()))
-        << dialogs.messages()[0].text.toStdString();
-    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Kelvane"));
+        << dialogs.Messages()[0].text.toStdString();
+    EXPECT_EQ(dialogs.Messages()[0].title, QStringLiteral("Kelvane"));
 
     KvBinding::SetProgramDirectory(ProgramDirectory());
     EXPECT_TRUE(CheckModuleLibrary());
-    EXPECT_EQ(dialogs.messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages().size(), 1u);
 }
 
 }  // namespace

@@ -128,12 +128,12 @@ TEST_F(ListWindowTest, TheOldestListCanRequestTheRefreshThatDropsIt) {
     DLLList* second = Registered(8);
     QPointer<QMdiSubWindow> sub = oldest->SubWindow();
     Activate(oldest);
-    dialogs->answer(IDYES);
+    dialogs->Answer(IDYES);
     now += 60;
     oldest->mnuRefresh->trigger();
     Flush();
     EXPECT_TRUE(sub.isNull());
-    EXPECT_EQ(dialogs->messages().size(), 1u);
+    EXPECT_EQ(dialogs->Messages().size(), 1u);
     EXPECT_EQ(RegisteredCount(), 9);
     EXPECT_EQ(Registered(9), second);
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 10);
@@ -146,28 +146,28 @@ TEST_F(ListWindowTest, ClosingAsksFirstAndNoKeepsTheWindow) {
     DLLList* older = Registered(2);
     QPointer<QMdiSubWindow> sub = newer->SubWindow();
 
-    dialogs->answer(IDNO);
+    dialogs->Answer(IDNO);
     sub->close();
     QApplication::processEvents();
     ASSERT_FALSE(sub.isNull());
     EXPECT_EQ(Registered(1), newer);
-    dialogs->answer(IDYES);
+    dialogs->Answer(IDYES);
     sub->close();
     Flush();
     EXPECT_TRUE(sub.isNull());
     EXPECT_EQ(Registered(1), older);
     EXPECT_EQ(RegisteredCount(), 1);
-    EXPECT_EQ(dialogs->messageTexts(),
+    EXPECT_EQ(dialogs->MessageTexts(),
               QStringList(2,
                           "Are you sure you want to delete the module list from "
                           "05-31-1994 15:11:22?"));
-    EXPECT_EQ(dialogs->messages()[0].flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(dialogs->Messages()[0].flags, MB_YESNO | MB_ICONQUESTION);
 
     DLLList* compare = MakeComparison({});
-    dialogs->answer(IDNO);
+    dialogs->Answer(IDNO);
     compare->SubWindow()->close();
     QApplication::processEvents();
-    EXPECT_EQ(dialogs->messageTexts().last(),
+    EXPECT_EQ(dialogs->MessageTexts().last(),
               QStringLiteral("Are you sure you want to delete the compare list?"));
     EXPECT_TRUE(compare->isVisible());
 }
@@ -193,7 +193,7 @@ TEST_F(ListWindowTest, ADroppedOrFailedListClosesWithoutAQuestion) {
     sub->close();
     Flush();
     EXPECT_TRUE(sub.isNull());
-    EXPECT_TRUE(dialogs->messages().empty());
+    EXPECT_TRUE(dialogs->Messages().empty());
 }
 
 TEST_F(ListWindowTest, VersionInformationOfAComparisonRowDropsItsPrefix) {
@@ -207,15 +207,15 @@ TEST_F(ListWindowTest, VersionInformationOfAComparisonRowDropsItsPrefix) {
     ModalDriver driver([](QWidget*) {});
     ClickRow(compare, 1);
     DoubleClickRow(compare, 1);
-    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_EQ(driver.Handled(), 1);
     EXPECT_EQ(PendingPath, dir + QStringLiteral("one_lang32.dll"));
 
-    dialogs->answer(IDOK).answer(IDOK);
+    dialogs->Answer(IDOK).Answer(IDOK);
     ClickRow(compare, 2);
     compare->mnuVersionInfo->trigger();
     compare->Grid().SetSelection(0, 0, 0, 0);
     compare->mnuVersionInfo->trigger();
-    EXPECT_EQ(dialogs->messageTexts(),
+    EXPECT_EQ(dialogs->MessageTexts(),
               QStringList({"Could not locate /win/GONE.DLL on disk",
                            "Please select a file item to show version info for."}));
 
@@ -223,7 +223,7 @@ TEST_F(ListWindowTest, VersionInformationOfAComparisonRowDropsItsPrefix) {
     ClickRow(compare, 1);
     frame->TimerClicked_Timer();
     DoubleClickRow(compare, 1);
-    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_EQ(driver.Handled(), 1);
 }
 
 TEST_F(ListWindowTest, WindowMenuShowsACaptionsAmpersandAsItIs) {

@@ -118,7 +118,7 @@ protected:
         LoadSucceeded = false;
         window.Form_Load();
     }
-    void TearDown() override { EXPECT_TRUE(dialogs.unexpected().isEmpty()); }
+    void TearDown() override { EXPECT_TRUE(dialogs.Unexpected().isEmpty()); }
     ScriptedDialogs dialogs;
     DLLVER window;
 };
@@ -127,7 +127,7 @@ TEST_F(VersionWindowTest, OneLanguageShowsEverythingWithTheListDisabledAndGrey) 
     const QString path = kData + QStringLiteral("one_lang64.dll");
     Load(path);
     ASSERT_TRUE(LoadSucceeded);
-    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_TRUE(dialogs.Messages().empty());
     const Expected e = Read(path);
     EXPECT_EQ(ShownFixed(window), AsShown(e.fixed));
     EXPECT_EQ(ShownStrings(window), AsShown(window, e.strings));
@@ -252,14 +252,14 @@ TEST_F(VersionWindowTest, ChoosingTheSecondLanguageReplacesTheStringsNotTheFixed
 
 TEST_F(VersionWindowTest, NonStandardResourceWarnsThenShowsEmptyStrings) {
     const QString path = kData + QStringLiteral("fixed_only.dll");
-    dialogs.answer(IDOK);
+    dialogs.Answer(IDOK);
     Load(path);
     ASSERT_TRUE(LoadSucceeded);
-    ASSERT_EQ(dialogs.messages().size(), 1u);
-    EXPECT_EQ(dialogs.messages()[0].text,
+    ASSERT_EQ(dialogs.Messages().size(), 1u);
+    EXPECT_EQ(dialogs.Messages()[0].text,
               QStringLiteral("The version resource found in this module is non-standard."));
-    EXPECT_EQ(dialogs.messages()[0].flags, MB_OK);
-    EXPECT_EQ(dialogs.messages()[0].title, QStringLiteral("Kelvane"));
+    EXPECT_EQ(dialogs.Messages()[0].flags, MB_OK);
+    EXPECT_EQ(dialogs.Messages()[0].title, QStringLiteral("Kelvane"));
     EXPECT_EQ(ShownFixed(window), AsShown(Read(path).fixed));
     EXPECT_NE(window.lblFileVersion->text(), QStringLiteral(" "));
     EXPECT_EQ(ShownStrings(window), AsShown(window, VersionStrings{}));
@@ -272,7 +272,7 @@ TEST_F(VersionWindowTest, NonStandardResourceWarnsThenShowsEmptyStrings) {
 TEST_F(VersionWindowTest, StringsWithoutTranslationTableShowWithoutMessage) {
     Load(kData + QStringLiteral("no_translation.dll"));
     ASSERT_TRUE(LoadSucceeded);
-    EXPECT_TRUE(dialogs.messages().empty());
+    EXPECT_TRUE(dialogs.Messages().empty());
     ASSERT_EQ(window.cboLanguage->count(), 1);
     EXPECT_EQ(window.cboLanguage->itemText(0), QString());
     EXPECT_FALSE(window.cboLanguage->isEnabled());
@@ -323,14 +323,14 @@ TEST(ShowVersionWindow, MissingOrUnreadableResourceGivesItsMessageAndNoWindow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         ScriptedDialogs dialogs;
-        dialogs.answer(IDOK);
+        dialogs.Answer(IDOK);
         ModalDriver driver([](QWidget*) {});  // would catch a window that should not be shown
         EXPECT_FALSE(ShowVersionWindow(c.path));
         EXPECT_FALSE(LoadSucceeded);
-        EXPECT_EQ(driver.handled(), 0);
-        EXPECT_EQ(dialogs.messageTexts(), QStringList{c.message});
-        EXPECT_TRUE(dialogs.unexpected().isEmpty());
-        EXPECT_EQ(dialogs.pointerChanges(), (std::vector<int>{vbHourglass, vbDefault}));
+        EXPECT_EQ(driver.Handled(), 0);
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{c.message});
+        EXPECT_TRUE(dialogs.Unexpected().isEmpty());
+        EXPECT_EQ(dialogs.PointerChanges(), (std::vector<int>{vbHourglass, vbDefault}));
     }
 }
 
@@ -361,7 +361,7 @@ TEST(ShowVersionWindow, ShownModallyEscapeKeepsItEnterPressesOk) {
         openAfterEnter = window->isVisible();
     });
     EXPECT_TRUE(ShowVersionWindow(kData + QStringLiteral("two_langs64.dll")));
-    EXPECT_EQ(driver.handled(), 1);
+    EXPECT_EQ(driver.Handled(), 1);
     EXPECT_TRUE(modal);
     EXPECT_EQ(pointerWhileOpen, vbDefault);  // the window's activation resets the pointer
     EXPECT_TRUE(openAfterEscape);
@@ -370,10 +370,10 @@ TEST(ShowVersionWindow, ShownModallyEscapeKeepsItEnterPressesOk) {
     EXPECT_EQ(focusOrder, (QStringList{"cmdOkay", "cboLanguage", "txtCopyright", "txtTrademarks",
                                        "txtFileDescription", "txtPrivateBuild", "txtSpecialBuild",
                                        "txtComments"}));
-    EXPECT_TRUE(dialogs.messages().empty());
-    ASSERT_FALSE(dialogs.pointerChanges().empty());
-    EXPECT_EQ(dialogs.pointerChanges().front(), vbHourglass);
-    EXPECT_EQ(dialogs.pointerChanges().back(), vbDefault);
+    EXPECT_TRUE(dialogs.Messages().empty());
+    ASSERT_FALSE(dialogs.PointerChanges().empty());
+    EXPECT_EQ(dialogs.PointerChanges().front(), vbHourglass);
+    EXPECT_EQ(dialogs.PointerChanges().back(), vbDefault);
 }
 
 }  // namespace

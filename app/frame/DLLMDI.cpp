@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ActionCodes.h"
 #include "BuildList.h"
 #include "DLLMain.h"
 #include "Events.h"
@@ -21,6 +22,7 @@
 #include "KvBinding.h"
 #include "ListForm.h"
 #include "ListGrid.h"
+#include "ListRegistry.h"
 #include "ListStore.h"
 #include "MessageBox.h"
 #include "Pictures.h"
@@ -32,18 +34,19 @@ namespace {
 struct ToolButton {
     int left;  // twips
     const char* tag;
+    const QString* code;  // what a click does
 };
 
 // The three groups 0-2, 3-4 and 5-7 stand apart by a wider gap.
 constexpr std::array<ToolButton, 8> kToolButtons = {{
-    {120, "TBB/Save list to file"},
-    {510, "TBB/Restore list from file"},
-    {900, "TBB/Print list"},
-    {1380, "TBB/Refresh list"},
-    {1770, "TBB/Compare lists"},
-    {2250, "TBB/Load DLL or increment usage"},
-    {2640, "TBB/Decrement usage"},
-    {3030, "TBB/Unload DLL"},
+    {120, "TBB/Save list to file", &kActionSave},
+    {510, "TBB/Restore list from file", &kActionRestore},
+    {900, "TBB/Print list", &kActionPrint},
+    {1380, "TBB/Refresh list", &kActionRefresh},
+    {1770, "TBB/Compare lists", &kActionCompare},
+    {2250, "TBB/Load DLL or increment usage", &kActionLoad},
+    {2640, "TBB/Decrement usage", &kActionDecrement},
+    {3030, "TBB/Unload DLL", &kActionUnload},
 }};
 
 constexpr std::array<const char*, 6> kTypeCaptions = {"DLL", "EXE", "FON", "DRV", "VBX", "Other"};
@@ -52,7 +55,6 @@ constexpr std::array<int, 6> kTypeLefts = {720, 1470, 2220, 2970, 3720, 4470};
 constexpr int kToolbarHeight = 540;
 constexpr int kButtonTop = 60;
 constexpr int kButtonSize = 405;
-const QString kDontFilter = QStringLiteral("DONTFILTER");
 
 void SetGrey(QWidget* w) {
     w->setAutoFillBackground(true);
@@ -299,9 +301,9 @@ void DLLMDI::FocusHandOver() {
 }
 
 void DLLMDI::CreateMainList() {
-    main_ = new DLLMain;
-    QMdiSubWindow* sub = AddChild(main_);
-    main_->Form_Load();
+    auto* main = new DLLMain;
+    QMdiSubWindow* sub = AddChild(main);
+    main->Form_Load();
     sub->show();
     mdi_->setActiveSubWindow(sub);
 }
@@ -311,8 +313,7 @@ void DLLMDI::closeEvent(QCloseEvent* event) {
     QuitProgram();
 }
 
-// The help window (a later addition) would be closed here first; then the program ends,
-// asking no list window anything.
+// The program ends at once, asking no list window anything.
 void DLLMDI::QuitProgram() {
     if (quit_) {
         quit_();
@@ -328,44 +329,29 @@ QMdiSubWindow* DLLMDI::AddChild(QWidget* form) {
     return sub;
 }
 
-void DLLMDI::SendAction(const QString& code) {
+ListForm* DLLMDI::ActiveList() const {
     QMdiSubWindow* sub = mdi_->currentSubWindow();
-    if (!sub) return;
-    if (auto* list = dynamic_cast<ModuleList*>(sub->widget())) list->SendMsg(code);
+    return sub ? qobject_cast<ListForm*>(sub->widget()) : nullptr;
+}
+
+void DLLMDI::SendAction(const QString& code) {
+    if (ListForm* list = ActiveList()) list->SendMsg(code);
 }
 
 void DLLMDI::SendToMain(const QString& code) {
-    if (main_) main_->SendMsg(code);
+    if (ModuleList* main = MainList()) main->SendMsg(code);
 }
 
+// Restore and compare work on lists the frame finds; every other code goes to the active child.
 void DLLMDI::cmdtbb_Click(int index) {
-    switch (index) {
-        case 0:
-            SendAction(QStringLiteral("SAVE"));
-            break;
-        case 1:
-            RunRestore();
-            break;
-        case 2:
-            SendAction(QStringLiteral("PRINT"));
-            break;
-        case 3:
-            SendAction(QStringLiteral("REFRESH"));
-            break;
-        case 4:
-            RunCompare();
-            break;
-        case 5:
-            SendAction(QStringLiteral("LOAD"));
-            break;
-        case 6:
-            SendAction(QStringLiteral("DECREMENT"));
-            break;
-        case 7:
-            SendAction(QStringLiteral("UNLOAD"));
-            break;
-        default:
-            break;
+    if (index < 0 || index >= static_cast<int>(kToolButtons.size())) return;
+    const QString& code = *kToolButtons[static_cast<size_t>(index)].code;
+    if (code == kActionRestore) {
+        RunRestore();
+    } else if (code == kActionCompare) {
+        RunCompare();
+    } else {
+        SendAction(code);
     }
 }
 
@@ -379,12 +365,11 @@ void DLLMDI::RunCompare() {
 
 void DLLMDI::chkShowMod_Click(int) {
     if (txtcmmt->text() == kDontFilter) return;
-    QMdiSubWindow* sub = mdi_->currentSubWindow();
-    auto* list = sub ? dynamic_cast<ModuleList*>(sub->widget()) : nullptr;
+    ListForm* list = ActiveList();
     if (!list) return;
     if (list->Tag() != kKindMain && list->Tag() != kKindList) return;
     FilterFromToolbar(*list);
-    SendAction(QStringLiteral("FILTER"));
+    list->SendMsg(kActionFilter);
 }
 
 std::array<bool, 6> DLLMDI::CheckStates() const {
@@ -402,7 +387,9 @@ void DLLMDI::SetFilterSwitch(const QString& text) {
 }
 
 void DLLMDI::ShowFilterOnToolbar(ModuleList& window) {
+    SetFilterSwitch(kDontFilter);
     SetCheckStates(kv::ShowFilterOnToolbar(window));
+    SetFilterSwitch(QString());
 }
 
 void DLLMDI::FilterFromToolbar(ModuleList& window) {

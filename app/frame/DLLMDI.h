@@ -24,7 +24,6 @@ class QPushButton;
 
 namespace kv {
 
-class DLLMain;
 class ListForm;
 
 // Loads libkelvaned.so and binds the calls of a list build, so that a missing library or export
@@ -49,8 +48,8 @@ public:
     // pass without waiting.
     void TimerClicked_Timer();
 
-    // The current list window (null until created).
-    DLLMain* MainList() const { return main_; }
+    // The list window the frame's commands go to: the current child (null with none).
+    ListForm* ActiveList() const;
     QMdiArea* MdiArea() const { return mdi_; }
     // The six type check boxes as booleans, in index order DLL .. Other.
     std::array<bool, 6> CheckStates() const;
@@ -63,7 +62,8 @@ public:
     // Frame
     QMdiSubWindow* AddChild(QWidget* form) override;
     void SendToMain(const QString& code) override;
-    void SetFilterSwitch(const QString& text) override;
+    // The filter-suppression switch txtcmmt: while it holds "DONTFILTER" the boxes filter nothing.
+    void SetFilterSwitch(const QString& text);
     void ShowFilterOnToolbar(ModuleList& window) override;
     void FilterFromToolbar(ModuleList& window) override;
     void SetTypePanelVisible(bool visible) override;
@@ -78,7 +78,7 @@ public:
     void RunRestore() override;
     void RunCompare() override;
 
-    // Hooks the restore and compare commands of later work fill; empty until then.
+    // The restore and compare commands; with none set, their buttons and items do nothing.
     void SetRestoreCommand(std::function<void()> command) { restore_ = std::move(command); }
     void SetCompareCommand(std::function<void()> command) { compare_ = std::move(command); }
 
@@ -110,7 +110,6 @@ private:
     void FillWindowList(QMenu* menu);
 
     QMdiArea* mdi_;
-    DLLMain* main_ = nullptr;
     bool loaded_ = false;
     bool mainCreated_ = false;
     QPointer<QMdiSubWindow> activeChild_;

@@ -8,11 +8,9 @@
 #include <QMenu>
 
 #include "BuildList.h"
-#include "DLLMDI.h"
 #include "DLLVER.h"
 #include "Frame.h"
 #include "GridView.h"
-#include "HandOff.h"
 #include "ListGrid.h"
 #include "ListRegistry.h"
 #include "ListStore.h"
@@ -38,8 +36,6 @@ DLLMain::DLLMain(QWidget* parent) : ListForm(parent) {
     setObjectName(QStringLiteral("DLLMain"));
     SetHelpContext(this, 10);
     BuildMenus();
-    connect(Grid1, &GridView::Click, this, &DLLMain::Grid1_Click);
-    connect(Grid1, &GridView::DblClick, this, &DLLMain::Grid1_DblClick);
     // A click on the header row is a click on row 0.
     Grid1->horizontalHeader()->setSectionsClickable(true);
     connect(Grid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this] {
@@ -59,11 +55,10 @@ void DLLMain::BuildMenus() {
     mnuDecrement = AddItem(actions, QStringLiteral("&Decrement Usage"), "mnuDecrement");
     mnuUnload = AddItem(actions, QStringLiteral("&Unload DLL"), "mnuUnload");
 
-    connect(mnuRefresh, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("REFRESH")); });
-    connect(mnuLoad, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("LOAD")); });
-    connect(mnuDecrement, &QAction::triggered, this,
-            [this] { SendMsg(QStringLiteral("DECREMENT")); });
-    connect(mnuUnload, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("UNLOAD")); });
+    connect(mnuRefresh, &QAction::triggered, this, [this] { SendMsg(kActionRefresh); });
+    connect(mnuLoad, &QAction::triggered, this, [this] { SendMsg(kActionLoad); });
+    connect(mnuDecrement, &QAction::triggered, this, [this] { SendMsg(kActionDecrement); });
+    connect(mnuUnload, &QAction::triggered, this, [this] { SendMsg(kActionUnload); });
 }
 
 void DLLMain::Form_Load() {
@@ -107,25 +102,9 @@ void DLLMain::closeEvent(QCloseEvent* event) {
 }
 
 void DLLMain::Form_Activate() {
-    Frame* frame = TheFrame();
     if (firstActivation_) Grid1->setFocus();
-    frame->SetFilterSwitch(QStringLiteral("DONTFILTER"));
-    frame->ShowFilterOnToolbar(*this);
-    frame->SetFilterSwitch(QString());
-    frame->SetTypePanelVisible(true);
-    const bool twoLists = OpenListCount() > 1;
-    mnuCompare->setEnabled(twoLists);
-    frame->SetCompareEnabled(twoLists);
-    frame->SetLibraryButtonsVisible(true);
-    if (!IsMinimized() && SubWindow()) {
-        NextLeft = static_cast<float>(PixelsToTwipsX(SubWindow()->x()));
-        NextTop = static_cast<float>(PixelsToTwipsY(SubWindow()->y()));
-    }
+    ShowOnFrame();
     firstActivation_ = false;
-}
-
-void DLLMain::Form_Deactivate() {
-    TheFrame()->FilterFromToolbar(*this);
 }
 
 void DLLMain::SetLibraryItemsEnabled(bool enabled) {
@@ -135,29 +114,18 @@ void DLLMain::SetLibraryItemsEnabled(bool enabled) {
 }
 
 void DLLMain::Grid1_Click() {
-    TheFrame()->StartClickTimer();
-    const int row = grid_.Row();
-    if (row >= 1) {
-        SelectGridRow(grid_, row);
-        SetLibraryItemsEnabled(true);
-    } else {
-        SetLibraryItemsEnabled(false);
-    }
-}
-
-void DLLMain::Grid1_DblClick() {
-    if (!GridClicked) return;
-    GridClicked = false;
-    ShowVersionInfo(false);
+    const bool dataRow = grid_.Row() >= 1;  // the selection moves the current cell to row 0
+    ListForm::Grid1_Click();
+    SetLibraryItemsEnabled(dataRow);
 }
 
 void DLLMain::lblMsg_Change() {
     if (busy_) return;
     busy_ = true;
     const QString code = lblMsg->text();
-    if (code == QLatin1String("REFRESH")) {
+    if (code == kActionRefresh) {
         Refresh();
-    } else if (code == QLatin1String("FILTER")) {
+    } else if (code == kActionFilter) {
         FillListGrid(*this);
     }
     SendMsg(QString());

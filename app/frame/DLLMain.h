@@ -23,7 +23,6 @@ public:
     // Places the window and builds the current list (the window is in the frame already).
     void Form_Load();
     void Form_Activate() override;
-    void Form_Deactivate() override;
 
     // Rebuilds the current list from the system; false (after its message) when it could not.
     bool BuildCurrentList();
@@ -34,15 +33,14 @@ public:
     // Version information of the selected module, asking for the file first or not.
     void ShowVersionInfo(bool askForFile) override;
 
-    void Grid1_Click();
-    void Grid1_DblClick();
-
     // The current list's own items, at the end of its Actions menu.
     QAction* mnuLoad;
     QAction* mnuDecrement;
     QAction* mnuUnload;
 
 protected:
+    // A click on a data row also offers Decrement and Unload; one on the header row takes them.
+    void Grid1_Click() override;
     void lblMsg_Change() override;
     void closeEvent(QCloseEvent* event) override;
 

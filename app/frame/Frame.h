@@ -21,12 +21,11 @@ public:
 
     // Puts a form into the frame's document area as a child window.
     virtual QMdiSubWindow* AddChild(QWidget* form) = 0;
-    // Writes an action code into the current list window's lblMsg ("REFRESH" from a list window).
+    // Writes an action code into the current list window's lblMsg (a refresh from a list window).
     virtual void SendToMain(const QString& code) = 0;
 
-    // The filter-suppression switch txtcmmt: "DONTFILTER" while a child activates.
-    virtual void SetFilterSwitch(const QString& text) = 0;
-    // Carry a window's filter to and from the six type check boxes.
+    // Carry a window's filter to and from the six type check boxes. Showing it filters nothing:
+    // the boxes are set under the filter-suppression switch.
     virtual void ShowFilterOnToolbar(ModuleList& window) = 0;
     virtual void FilterFromToolbar(ModuleList& window) = 0;
     virtual void SetTypePanelVisible(bool visible) = 0;  // pnlShowModules

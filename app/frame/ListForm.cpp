@@ -14,6 +14,7 @@
 #include "Frame.h"
 #include "GridView.h"
 #include "ListGrid.h"
+#include "ListRegistry.h"
 #include "ListStore.h"
 #include "MessageBox.h"
 #include "Twips.h"
@@ -119,6 +120,8 @@ ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, 7) {
     setTabOrder(Grid1, txtCmmt);
 
     connect(txtCmmt, &DescriptionBox::GotFocus, this, &ListForm::txtCmmt_GotFocus);
+    connect(Grid1, &GridView::Click, this, [this] { Grid1_Click(); });
+    connect(Grid1, &GridView::DblClick, this, &ListForm::Grid1_DblClick);
     connect(Grid1, &GridView::KeyDown, this,
             [this](int* key, Qt::KeyboardModifiers) { Grid1_KeyDown(key); });
 }
@@ -170,15 +173,16 @@ void ListForm::SendMsg(const QString& code) {
 }
 
 void ListForm::CloseWindow() {
-    if (QMdiSubWindow* sub = SubWindow()) {
-        sub->close();
-    } else {
-        close();
-    }
+    HostWindow()->close();
 }
 
 QMdiSubWindow* ListForm::SubWindow() const {
     return qobject_cast<QMdiSubWindow*>(parentWidget());
+}
+
+QWidget* ListForm::HostWindow() {
+    if (QMdiSubWindow* sub = SubWindow()) return sub;
+    return this;
 }
 
 bool ListForm::IsMinimized() const {
@@ -187,13 +191,11 @@ bool ListForm::IsMinimized() const {
 }
 
 void ListForm::PlaceWindowTwips(int left, int top, int width, int height) {
-    QWidget* window = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
-    window->setGeometry(TwipsToPixels(left, top, width, height));
+    HostWindow()->setGeometry(TwipsToPixels(left, top, width, height));
 }
 
 void ListForm::SetWindowSizeTwips(int width, int height) {
-    QWidget* window = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
-    window->resize(TwipsToPixels(QSize(width, height)));
+    HostWindow()->resize(TwipsToPixels(QSize(width, height)));
 }
 
 QMenu* ListForm::AddMenu(const QString& title, int helpContext) {
@@ -231,11 +233,11 @@ QMenu* ListForm::BuildListMenus(const QString& actionsCaption) {
     help->addSeparator();
     mnuAbout = AddItem(help, QStringLiteral("&About Kelvane..."), "mnuAbout");
 
-    connect(mnuSave, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("SAVE")); });
+    connect(mnuSave, &QAction::triggered, this, [this] { SendMsg(kActionSave); });
     connect(mnuRestore, &QAction::triggered, this, [] {
         if (Frame* frame = TheFrame()) frame->RunRestore();
     });
-    connect(mnuPrint, &QAction::triggered, this, [this] { SendMsg(QStringLiteral("PRINT")); });
+    connect(mnuPrint, &QAction::triggered, this, [this] { SendMsg(kActionPrint); });
     connect(mnuPrintSetup, &QAction::triggered, this, &ListForm::mnuPrintSetup_Click);
     connect(mnuQuit, &QAction::triggered, this, [] {
         if (Frame* frame = TheFrame()) frame->QuitProgram();
@@ -312,9 +314,36 @@ void ListForm::txtCmmt_GotFocus(Qt::FocusReason reason) {
     }
 }
 
-void ListForm::ClickGridRow() {
+void ListForm::ShowOnFrame() {
+    Frame* frame = TheFrame();
+    if (!frame) return;
+    const bool filtered = Tag() != kKindCompare;
+    if (filtered) frame->ShowFilterOnToolbar(*this);
+    frame->SetTypePanelVisible(filtered);
+    const bool twoLists = OpenListCount() > 1;
+    mnuCompare->setEnabled(twoLists);
+    frame->SetCompareEnabled(twoLists);
+    frame->SetLibraryButtonsVisible(Tag() == kKindMain);
+    if (!IsMinimized() && SubWindow()) {
+        NextLeft = static_cast<float>(PixelsToTwipsX(SubWindow()->x()));
+        NextTop = static_cast<float>(PixelsToTwipsY(SubWindow()->y()));
+    }
+}
+
+void ListForm::Form_Deactivate() {
+    Frame* frame = TheFrame();
+    if (frame && Tag() != kKindCompare) frame->FilterFromToolbar(*this);
+}
+
+void ListForm::Grid1_Click() {
     if (Frame* frame = TheFrame()) frame->StartClickTimer();
     SelectGridRow(grid_, grid_.Row());
+}
+
+void ListForm::Grid1_DblClick() {
+    if (!GridClicked) return;
+    GridClicked = false;
+    ShowVersionInfo(false);
 }
 
 void ListForm::Grid1_KeyDown(int* key) {

@@ -1,8 +1,9 @@
 #pragma once
 // What the current list window (DLLMain) and the list windows (DLLList) share: the controls
 // that hold a list, the list seen as a kv::ModuleList, the layout rule, the description box's
-// focus rule, the lblMsg action channel with its busy flag, and the menu bar the frame shows
-// while the window is active. Each window adds its own handlers.
+// focus rule, the lblMsg action channel with its busy flag, the menu bar the frame shows while
+// the window is active, what activation shows on the frame, and the grid's click and
+// double-click. Each window adds its own handlers.
 #include <QLineEdit>
 #include <QList>
 #include <QObject>
@@ -72,14 +73,18 @@ public:
 
     // The child window that hosts this form in the frame (null before it is added).
     QMdiSubWindow* SubWindow() const;
+    // The window that is moved, sized, shown and closed: the child window, or the form itself
+    // before it is in the frame.
+    QWidget* HostWindow();
     bool IsMinimized() const;
 
     // The menus the frame's menu bar shows while this window is active.
     const QList<QMenu*>& Menus() const { return menus_; }
 
-    // The frame calls these when the window becomes, or stops being, the active child.
+    // The frame calls these when the window becomes, or stops being, the active child. Leaving,
+    // a window keeps the filter the type boxes show (a comparison has none).
     virtual void Form_Activate() = 0;
-    virtual void Form_Deactivate() = 0;
+    void Form_Deactivate();
 
     // Version information of the selected module, asking for the file first or not.
     virtual void ShowVersionInfo(bool askForFile) = 0;
@@ -117,8 +122,14 @@ protected:
     virtual void lblMsg_Change() = 0;
     void Form_Resize();
     void txtCmmt_GotFocus(Qt::FocusReason reason);
-    // The grid click every list window does: GridClicked, the click timer, whole-row selection.
-    void ClickGridRow();
+    // What every list window's activation shows on the frame: the window's filter on the type
+    // boxes (a comparison hides them), Compare while two lists are open, the library buttons for
+    // the current list only; and a window in view is where the next list window cascades from.
+    void ShowOnFrame();
+    // A grid click: GridClicked, the click timer, whole-row selection.
+    virtual void Grid1_Click();
+    // A double-click within a second of the click shows the row's version information.
+    void Grid1_DblClick();
     void Grid1_KeyDown(int* key);
     // Places the hosting child window in twips (outer size).
     void PlaceWindowTwips(int left, int top, int width, int height);
@@ -148,7 +159,7 @@ private:
     ListLayout layout_;
 };
 
-// Sets a help context number on a window, menu or menu item (read by the help of a later issue).
+// Sets a help context number on a window, menu or menu item.
 void SetHelpContext(QObject* object, int context);
 int HelpContext(const QObject* object);
 

@@ -5,12 +5,12 @@
 #include <QString>
 #include <functional>
 
+#include "ActionCodes.h"
 #include "ModuleList.h"
 
 namespace kv {
 
 inline constexpr int kRegistrySize = 9;
-inline const QString kUnloadRegardless = QStringLiteral("UNLOADREGARDLESS");
 
 // Creates a new, empty list window of kind "LIST" (the list window subsystem installs it);
 // ArchiveCurrentList uses it.

@@ -55,8 +55,6 @@ DLLList::DLLList(QWidget* parent) : ListForm(parent) {
     gridPalette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
     Grid1->setPalette(gridPalette);
     BuildMenus();
-    connect(Grid1, &GridView::Click, this, &DLLList::Grid1_Click);
-    connect(Grid1, &GridView::DblClick, this, &DLLList::Grid1_DblClick);
 }
 
 // A list window that goes away for any reason (also when the program ends) leaves the registry.
@@ -68,7 +66,7 @@ void DLLList::BuildMenus() {
     BuildListMenus(QStringLiteral("Actions"));
     // The current list is rebuilt, not this one.
     connect(mnuRefresh, &QAction::triggered, this, [] {
-        if (Frame* frame = TheFrame()) frame->SendToMain(QStringLiteral("REFRESH"));
+        if (Frame* frame = TheFrame()) frame->SendToMain(kActionRefresh);
     });
 }
 
@@ -89,41 +87,19 @@ void DLLList::Form_Load() {
     margin_ = 120;
     SetupListGrid(grid_, *this, Tag());
     AdvanceCascade(ScreenTwips());
-    QWidget* window = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
-    MoveTwips(window, static_cast<int>(NextLeft), static_cast<int>(NextTop));
-    window->showMinimized();
+    MoveTwips(HostWindow(), static_cast<int>(NextLeft), static_cast<int>(NextTop));
+    HostWindow()->showMinimized();
 }
 
 void DLLList::RestoreWindow() {
-    QWidget* window = SubWindow() ? static_cast<QWidget*>(SubWindow()) : this;
-    window->showNormal();
+    HostWindow()->showNormal();
     Form_Resize();
 }
 
 void DLLList::Form_Activate() {
-    Frame* frame = TheFrame();
     const bool emptyFilterRow = grid_.Rows() == 2 && grid_.TextMatrix(1, 0).trimmed().isEmpty();
     grid_.SetEnabled(!emptyFilterRow);
-    const bool twoLists = OpenListCount() > 1;
-    mnuCompare->setEnabled(twoLists);
-    frame->SetCompareEnabled(twoLists);
-    frame->SetLibraryButtonsVisible(false);
-    if (Tag() == kKindCompare) {
-        frame->SetTypePanelVisible(false);
-    } else {
-        frame->SetFilterSwitch(QStringLiteral("DONTFILTER"));
-        frame->ShowFilterOnToolbar(*this);
-        frame->SetFilterSwitch(QString());
-        frame->SetTypePanelVisible(true);
-    }
-    if (!IsMinimized() && SubWindow()) {
-        NextLeft = static_cast<float>(PixelsToTwipsX(SubWindow()->x()));
-        NextTop = static_cast<float>(PixelsToTwipsY(SubWindow()->y()));
-    }
-}
-
-void DLLList::Form_Deactivate() {
-    if (Tag() != kKindCompare) TheFrame()->FilterFromToolbar(*this);
+    ShowOnFrame();
 }
 
 void DLLList::closeEvent(QCloseEvent* event) {
@@ -150,29 +126,19 @@ void DLLList::lblMsg_Change() {
     if (busy_) return;
     busy_ = true;
     const QString code = Msg();
-    if (code == QLatin1String("REFRESH")) {
+    if (code == kActionRefresh) {
         // The current list is rebuilt, not this one.
         if (Frame* frame = TheFrame()) frame->SendToMain(code);
-    } else if (code == QLatin1String("FILTER")) {
+    } else if (code == kActionFilter) {
         FillListGrid(*this);
-    } else if (code == QLatin1String("LOADSAVEDLIST")) {
-        // Reading saved list files comes with the file format; until then nothing loads.
+    } else if (code == kLoadSavedList) {
+        // No saved list file is read yet: the load fails and the window closes unasked.
         LoadSucceeded = false;
         loadFailed_ = true;
     }
-    // "UNLOADREGARDLESS" stays, so that the close that follows asks nothing.
+    // kUnloadRegardless stays, so that the close that follows asks nothing.
     if (Msg() != kUnloadRegardless) SendMsg(QString());
     busy_ = false;
-}
-
-void DLLList::Grid1_Click() {
-    ClickGridRow();
-}
-
-void DLLList::Grid1_DblClick() {
-    if (!GridClicked) return;
-    GridClicked = false;
-    ShowVersionInfo(false);
 }
 
 void DLLList::ShowVersionInfo(bool askForFile) {

@@ -20,12 +20,9 @@ public:
     // position; the window is left minimised for its creator to fill and restore.
     void Form_Load();
     void Form_Activate() override;
-    void Form_Deactivate() override;
     void RestoreWindow() override;
 
     void ShowVersionInfo(bool askForFile) override;
-    void Grid1_Click();
-    void Grid1_DblClick();
 
     bool LoadFailed() const { return loadFailed_; }
 

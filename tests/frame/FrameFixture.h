@@ -88,7 +88,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
         frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
-        main = frame->MainList();
+        main = CurrentList();
         ASSERT_NE(main, nullptr);
         Activate(main);
     }
@@ -123,6 +123,9 @@ protected:
         frame->cmdtbb_Click(3);
         QApplication::processEvents();
     }
+
+    // The current list window (null until the frame made it).
+    static DLLMain* CurrentList() { return dynamic_cast<DLLMain*>(MainList()); }
 
     // The list window at registry position n.
     static DLLList* Registered(int n) { return dynamic_cast<DLLList*>(RegisteredList(n)); }

@@ -111,7 +111,7 @@ TEST_F(FrameTest, TheCurrentListWindowIsCreatedOnceAndItsMenusReplaceTheFrames) 
     frame->showMaximized();
     QApplication::processEvents();
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(frame->MainList(), main);
+    EXPECT_EQ(CurrentList(), main);
 }
 
 class FrameAloneTest : public FrameTest {
@@ -139,15 +139,15 @@ TEST_F(FrameAloneTest, StartedWithACommandLineTheFrameWaitsMinimisedForItsFirstR
     frame->MDIForm_Load(QStringLiteral("/tmp/autoload.txt"));
     QApplication::processEvents();
     EXPECT_TRUE(frame->isMinimized());
-    EXPECT_EQ(frame->MainList(), nullptr);
+    EXPECT_EQ(CurrentList(), nullptr);
     frame->showNormal();
     QApplication::processEvents();
-    DLLMain* created = frame->MainList();
+    DLLMain* created = CurrentList();
     ASSERT_NE(created, nullptr);
     frame->showMinimized();
     frame->showNormal();
     QApplication::processEvents();
-    EXPECT_EQ(frame->MainList(), created);
+    EXPECT_EQ(CurrentList(), created);
     EXPECT_EQ(frame->MdiArea()->subWindowList().size(), 1);
     frame->close();
 }

@@ -140,7 +140,7 @@ TEST_F(FrameTest, ClosingTheCurrentListOnlyMinimisesIt) {
     sub->close();
     QApplication::processEvents();
     ASSERT_EQ(frame->MdiArea()->subWindowList().size(), 1);
-    EXPECT_EQ(frame->MainList(), main);
+    EXPECT_EQ(CurrentList(), main);
     EXPECT_TRUE(sub->isMinimized());
     EXPECT_EQ(MainList(), main);
 }

@@ -17,7 +17,6 @@
 #include "MessageBox.h"
 #include "ModuleSource.h"
 #include "MousePointer.h"
-#include "SortedList.h"
 #include "Twips.h"
 
 namespace kv {
@@ -91,8 +90,7 @@ bool DLLMain::BuildCurrentList() {
 }
 
 void DLLMain::UpdateListTitle() {
-    SetTitle(TimeStamp(Title()) + QStringLiteral(" -- ") + QString::number(BaseRows().size()) +
-             QStringLiteral(" modules"));
+    SetTitle(ListTitleText(TimeStamp(Title()), static_cast<int>(BaseRows().size())));
 }
 
 void DLLMain::closeEvent(QCloseEvent* event) {
@@ -167,25 +165,7 @@ void DLLMain::ShowVersionInfo(bool askForFile) {
 }
 
 void DLLMain::SelectModuleRow(const QString& name, int topRow) {
-    const QString key = name.trimmed();
-    const int last = grid_.Rows() - 1;  // the last data row
-    int found = 0;
-    for (int r = 1; r <= last; ++r) {
-        if (CompareNoCase(grid_.TextMatrix(r, 0), key) >= 0) {
-            found = r;
-            break;
-        }
-    }
-    if (found == 0) found = last;
-    SelectGridRow(grid_, found);
-    // The grid's row count, header included, less the rows it shows: the top row that shows
-    // the last row at the bottom.
-    const int lowestTop = grid_.Rows() - VisibleRows();
-    int top = topRow;
-    if (top == -1 || top > found) top = found;
-    if (top > lowestTop) top = lowestTop;
-    if (top < 1) top = 1;
-    grid_.SetTopRow(top);
+    kv::SelectModuleRow(grid_, name, topRow, VisibleRows());
 }
 
 }  // namespace kv

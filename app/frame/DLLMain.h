@@ -26,9 +26,9 @@ public:
 
     // Rebuilds the current list from the system; false (after its message) when it could not.
     bool BuildCurrentList();
-    // Selects the row of a module by name (or the last row when it is gone) and scrolls so that
-    // topRow is the first row shown; -1 brings the found row to the top.
+    // kv::SelectModuleRow over this window's grid and the rows it shows.
     void SelectModuleRow(const QString& name, int topRow);
+    // The title's module count becomes the number of base rows; its time stamp stays.
     void UpdateListTitle();
     // Version information of the selected module, asking for the file first or not.
     void ShowVersionInfo(bool askForFile) override;

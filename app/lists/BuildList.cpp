@@ -31,13 +31,11 @@ void WalkModules(ModuleSource& source, SortedList& sorted) {
     }
 }
 
-QString ListTitle(int modules) {
-    const time_t now = ClockNow();
-    return QString::fromStdString(DateText(now)) + u' ' + QString::fromStdString(TimeText(now)) +
-           QStringLiteral(" -- ") + QString::number(modules) + QStringLiteral(" modules");
-}
-
 }  // namespace
+
+QString ListTitleText(const QString& stamp, int modules) {
+    return stamp + QStringLiteral(" -- ") + QString::number(modules) + QStringLiteral(" modules");
+}
 
 void SetMessageReporter(MessageReporter reporter) {
     Reporter() = std::move(reporter);
@@ -71,7 +69,10 @@ bool BuildCurrentList(ModuleList& main, ModuleSource& source) {
     CloseVersionBuffer();
     main.SetCountText(FillGrid(grid, sorted.Items(), main.Filter()));
     SelectGridRow(grid, 1);
-    main.SetTitle(ListTitle(sorted.ListCount()));
+    const time_t now = ClockNow();
+    const QString stamp =
+        QString::fromStdString(DateText(now)) + u' ' + QString::fromStdString(TimeText(now));
+    main.SetTitle(ListTitleText(stamp, sorted.ListCount()));
     main.BaseRows() = sorted.Items();
     return true;
 }

@@ -13,6 +13,9 @@ inline constexpr uint32_t kVersionBufferSize = 30000;
 inline const QString kNoMemoryToBuild =
     QStringLiteral("Could not allocate enough memory to build list");
 
+// The current list's title: "mm-dd-yyyy hh:mm:ss -- N modules" from the stamp and the count.
+QString ListTitleText(const QString& stamp, int modules);
+
 // How the list routines tell the user something: the window side installs the message box;
 // without one, messages go to standard error.
 using MessageReporter = std::function<void(const QString&)>;

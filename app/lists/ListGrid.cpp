@@ -3,6 +3,7 @@
 #include <Qt>
 
 #include "GridModel.h"
+#include "SortedList.h"
 
 namespace kv {
 
@@ -80,6 +81,27 @@ void SelectGridRow(GridModel& grid, int n) {
     if (n < 1) return;
     grid.SetSelection(n, n, 0, grid.Cols() - 1);
     grid.SetCurrentCell(0, 0);
+}
+
+void SelectModuleRow(GridModel& grid, const QString& name, int topRow, int visibleRows) {
+    const QString key = name.trimmed();
+    const int last = grid.Rows() - 1;  // the last data row
+    int found = last;
+    for (int r = 1; r <= last; ++r) {
+        if (CompareNoCase(grid.TextMatrix(r, 0), key) >= 0) {
+            found = r;
+            break;
+        }
+    }
+    SelectGridRow(grid, found);
+    // The grid's row count, header included, less the rows it shows: the top row that shows
+    // the last row at the bottom.
+    const int lowestTop = grid.Rows() - visibleRows;
+    int top = topRow;
+    if (top == -1 || top > found) top = found;
+    if (top > lowestTop) top = lowestTop;
+    if (top < 1) top = 1;
+    grid.SetTopRow(top);
 }
 
 void MoveGridSelection(GridModel& grid, int& key, int visibleRows) {

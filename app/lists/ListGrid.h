@@ -28,6 +28,12 @@ void SetupListGrid(GridModel& grid, ModuleList& window, const QString& kind);
 // Selects data row n as a whole row, the current cell going to row 0; nothing when n < 1.
 void SelectGridRow(GridModel& grid, int n);
 
+// Selects the row of a module by name, spaces trimmed: the first data row that is not before it
+// in name order without regard to case, or the last row when every row is. Then topRow becomes
+// the first row shown (-1: the selected row), but never below the selected row nor so low that
+// the grid, showing visibleRows data rows, would end before its last row.
+void SelectModuleRow(GridModel& grid, const QString& name, int topRow, int visibleRows);
+
 // Arrow and page keys (Qt key codes) over a grid that shows visibleRows data rows at once;
 // sets key to 0 when it handled it.
 void MoveGridSelection(GridModel& grid, int& key, int visibleRows);

@@ -6,14 +6,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <algorithm>
 #include <cmath>
 
 #include "CommonDialog.h"
 #include "DLLVER.h"
 #include "FrameFixture.h"
 #include "ListGrid.h"
-#include "ListLayout.h"
 #include "MessageBox.h"
 #include "ModalDriver.h"
 #include "Twips.h"
@@ -73,36 +71,6 @@ TEST_F(FrameTest, MenusCarryTheirItemsSeparatorsAndHelpContexts) {
     EXPECT_EQ(dialogs->FileDialogs()[0].action, cdlPrinter);
     EXPECT_EQ(dialogs->FileDialogs()[0].flags, cdlPDPrintSetup);
     EXPECT_TRUE(dialogs->Messages().empty());
-}
-
-// The layout rule in twips, at and around its limits (grid at 210, 420; rows 240 high; a pixel
-// is 15 twips; description box 300 high; label 990 wide).
-TEST(ListLayoutTest, GridGrowsAboveItsLimitsAndKeepsItsDesignedSizeBelow) {
-    struct Case {
-        double width, height;
-        double gridWidth, gridHeight, descTop;
-        int rows;
-    };
-    const Case cases[] = {
-        {5279, 4680, 4845, 3675, 4230, 13},
-        {5280, 4681, 4860, 240 + 260 * 12, 420 + 240 + 260 * 12 + 300, 12},
-        {8000, 5070, 7580, 240 + 260 * 14, 420 + 240 + 260 * 14 + 300, 14},
-        {3000, 2000, 4845, 3675, 4230, 13},
-    };
-    for (const Case& c : cases) {
-        ListLayoutInput in;
-        in.innerWidth = c.width;
-        in.innerHeight = c.height;
-        const ListLayout out = ComputeListLayout(in);
-        EXPECT_EQ(out.gridWidth, c.gridWidth) << c.width;
-        EXPECT_EQ(out.gridHeight, c.gridHeight) << c.height;
-        EXPECT_EQ(out.descTop, c.descTop) << c.height;
-        EXPECT_EQ(out.visibleRows, c.rows) << c.height;
-        EXPECT_EQ(out.titleWidth, out.gridWidth);
-        EXPECT_EQ(out.countTop, 420 + out.gridHeight + 60);
-        EXPECT_EQ(out.descLeft, 210 + 30 + 990 + 75);
-        EXPECT_EQ(out.descWidth, out.gridWidth - out.descLeft);
-    }
 }
 
 TEST_F(FrameTest, ResizingTheWindowFollowsTheLayoutRuleInTwips) {
@@ -243,34 +211,6 @@ TEST_F(FrameTest, ReselectingAModuleThatIsGoneSelectsTheLastRow) {
     // A name between two rows selects the next one in name order.
     main->SelectModuleRow(QStringLiteral("kernel.zzz"), 1);
     EXPECT_EQ(main->Grid().SelStartRow(), RowOf(main, "libc.so.6"));
-}
-
-// Reselected after a rebuild, the row stands where asked and never below the rows shown.
-TEST_F(FrameTest, ReselectedModuleStaysInView) {
-    QStringList rows;
-    for (int i = 1; i <= 40; ++i)
-        rows << QStringLiteral("M%1.DLL\t/win/\t 0001\t0012345\t05/31/1994\t03:10p\t")
-                    .arg(i, 2, 10, QLatin1Char('0'));
-    main->SetCountText(FillGrid(main->Grid(), rows, kAllTypes));
-    const int v = main->VisibleRows();
-    ASSERT_GT(v, 1);
-    ASSERT_LT(v, 30);
-    struct Case {
-        const char* name;
-        int topRow, selected, top;
-    };
-    const Case cases[] = {
-        {"M40.DLL", -1, 40, 41 - v},  // the last row at the bottom
-        {"ZZTOP.DLL", -1, 40, 41 - v}, {"M39.DLL", 38, 39, std::min(38, 41 - v)},
-        {"M10.DLL", -1, 10, 10},       {"M10.DLL", 4, 10, 4},
-        {"M10.DLL", 0, 10, 1},
-    };
-    for (const Case& c : cases) {
-        main->SelectModuleRow(QString::fromLatin1(c.name), c.topRow);
-        EXPECT_EQ(main->Grid().SelStartRow(), c.selected) << c.name << " " << c.topRow;
-        EXPECT_EQ(main->Grid().TopRow(), c.top) << c.name << " " << c.topRow;
-        EXPECT_LE(main->Grid().SelStartRow(), main->Grid().TopRow() + v - 1) << c.name;
-    }
 }
 
 TEST_F(FrameTest, RefreshArchivesTheListAndRebuildsIt) {

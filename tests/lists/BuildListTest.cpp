@@ -112,6 +112,13 @@ TEST_F(BuildListTest, TitleTakesDateAndTimeFromOneMoment) {
     EXPECT_EQ(main_.Title(), QStringLiteral("05-31-1994 23:59:59 -- 1 modules"));
 }
 
+TEST(ListTitleTest, TitleIsTheStampAndTheModuleCount) {
+    EXPECT_EQ(ListTitleText(QStringLiteral("12-22-2026 12:17:37"), 137),
+              QStringLiteral("12-22-2026 12:17:37 -- 137 modules"));
+    EXPECT_EQ(ListTitleText(QStringLiteral("05-31-1994 15:10:22"), 1),
+              QStringLiteral("05-31-1994 15:10:22 -- 1 modules"));
+}
+
 TEST_F(BuildListTest, NoVersionBufferAbandonsTheBuild) {
     FixtureModuleSource source = Fixture();
     ASSERT_TRUE(BuildCurrentList(main_, source));

@@ -229,6 +229,40 @@ TEST_F(SelectionTest, SideArrowsAreSwallowedAndOtherKeysPass) {
     EXPECT_EQ(grid_.TopRow(), 1);
 }
 
+// A module is found again by name after a rebuild: its row is selected and stands where it
+// stood, but never below the rows in view nor so low that the grid ends before its last row.
+TEST(SelectModuleRowTest, FindsTheModuleAndKeepsItInView) {
+    GridModel grid{2, 7};
+    TestList list;
+    SetupListGrid(grid, list, kKindMain);
+    QStringList rows;
+    for (int i = 1; i <= 40; ++i)
+        rows << Row(QStringLiteral("M%1.DLL").arg(i, 2, 10, QLatin1Char('0')).toUtf8().constData());
+    FillGrid(grid, rows, kAllTypes);
+    constexpr int v = 10;  // data rows in view
+    struct Case {
+        const char* name;
+        int topRow, selected, top;
+    };
+    const Case cases[] = {
+        {"M40.DLL", -1, 40, 31},    // the last row at the bottom
+        {"ZZTOP.DLL", -1, 40, 31},  // gone, and after every row: the last row
+        {" m10.dll ", -1, 10, 10},  // spaces trimmed, case ignored; to the top
+        {"M10.DLX", 1, 11, 1},      // between two rows: the next one
+        {"M39.DLL", 38, 39, 31},    // asked below the lowest top row
+        {"M10.DLL", 4, 10, 4},      // where it stood
+        {"M10.DLL", 12, 10, 10},    // never below the selected row
+        {"M10.DLL", 0, 10, 1},      // never above the first row
+        {"A.DLL", -1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SelectModuleRow(grid, QString::fromLatin1(c.name), c.topRow, v);
+        EXPECT_EQ(grid.SelStartRow(), c.selected) << c.name << " " << c.topRow;
+        EXPECT_EQ(grid.SelEndRow(), c.selected) << c.name;
+        EXPECT_EQ(grid.TopRow(), c.top) << c.name << " " << c.topRow;
+    }
+}
+
 TEST_F(SelectionTest, SelectedModuleReadsNameAndDirectory) {
     grid_.SetTextMatrix(3, 0, QStringLiteral("  USER.EXE "));
     SelectGridRow(grid_, 3);

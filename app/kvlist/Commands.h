@@ -17,5 +17,7 @@ struct Command {
 };
 
 int RunVersionCommand(const std::vector<std::string>& args);
+int RunListCommand(const std::vector<std::string>& args);
+int RunCompareCommand(const std::vector<std::string>& args);
 
 }  // namespace kv

@@ -10,6 +10,8 @@ namespace {
 
 const kv::Command kCommands[] = {
     {"version", "[--json] FILE...", kv::RunVersionCommand},
+    {"list", "[-o FILE]", kv::RunListCommand},
+    {"compare", "OLD [NEW] [-o FILE]", kv::RunCompareCommand},
 };
 
 void PrintUsage(FILE* out) {

@@ -16,14 +16,14 @@ QString SortableStamp(const QString& stamp) {
     return s.mid(6, 4) + s.mid(0, 2) + s.mid(3, 2) + s.mid(11);
 }
 
-QString TrimSpaces(const QString& text) {
+}  // namespace
+
+QString TrimSpaces(QStringView text) {
     qsizetype start = 0, end = text.size();
     while (start < end && text[start] == u' ') ++start;
     while (end > start && text[end - 1] == u' ') --end;
-    return text.mid(start, end - start);
+    return text.mid(start, end - start).toString();
 }
-
-}  // namespace
 
 QString TimeStamp(const QString& title) {
     return title.left(kStampLength);

@@ -2,6 +2,7 @@
 // What every list routine shares: the time stamps that identify lists, copying rows, and
 // reading the selected module from a list grid; and the state the list windows share.
 #include <QString>
+#include <QStringView>
 
 #include "ModuleList.h"
 
@@ -16,6 +17,9 @@ extern float NextTop;
 extern float NextLeft;
 
 inline constexpr int kStampLength = 19;  // mm-dd-yyyy hh:mm:ss
+
+// The text without its leading and trailing spaces (spaces only, not TABs).
+QString TrimSpaces(QStringView text);
 
 // The first 19 characters of a title (all of a shorter one).
 QString TimeStamp(const QString& title);

@@ -1,0 +1,41 @@
+#pragma once
+// Comparing two lists: the modules only in the newer list ("Added"), only in the older one
+// ("Removed"), and in both with any field changed ("Use count changed", the old row marked
+// "(1)" directly followed by the new one marked "(2)").
+#include <QString>
+#include <QStringList>
+
+#include "ModuleList.h"
+
+namespace kv {
+
+inline const QString kAddedHeading = QStringLiteral("**** Added: ****");
+inline const QString kRemovedHeading = QStringLiteral("**** Removed: ****");
+inline const QString kChangedHeading = QStringLiteral("**** Use count changed: ****");
+inline const QString kCompareSeparator = QStringLiteral("             ");  // 13 spaces
+inline constexpr int kMaxCompareRowLength = 200;
+
+// Appends to result the comparison of older and newer, each in ascending name order without
+// regard to case: the "Added" heading and rows, a blank row, the "Removed" heading and rows,
+// a blank row, the "Use count changed" heading and pairs; headings and blank rows have an empty
+// name. One pass over both lists; rows match by name without regard to case, two rows of one
+// name in one list pairing with those of the other in their order. Rows keep at most 200
+// characters. Nothing when both lists are empty.
+void CompareLists(const QStringList& older, const QStringList& newer, QStringList& result);
+
+// "Compare <older stamp>(1) -> <newer stamp>(2)".
+QString CompareTitle(const QString& olderTitle, const QString& newerTitle);
+
+struct ListPair {
+    ModuleList* older;
+    ModuleList* newer;
+};
+// The two lists in time order: first is the newer only when its stamp is later.
+ListPair OrderByStamp(ModuleList& first, ModuleList& second);
+
+// Fills the new comparison window result with the comparison of first and second in time
+// order: kind "COMPARE", base rows, grid through every type with row 1 selected, and the title
+// as its caption.
+void MakeComparison(ModuleList& first, ModuleList& second, ModuleList& result);
+
+}  // namespace kv

@@ -1,0 +1,135 @@
+#include "PathText.h"
+
+namespace kv {
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;  // escape of byte b is kEscapeBase + b (b >= 0x80)
+
+bool IsEscape(char16_t u) {
+    return u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF;
+}
+
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[i] and its code point; 0 when the
+// bytes there are not one (a stray continuation, an overlong form, a surrogate, beyond U+10FFFF,
+// or cut short).
+int Utf8Sequence(std::string_view bytes, size_t i, char32_t* code) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const unsigned char c = at(i);
+    const size_t left = bytes.size() - i;
+    if (c >= 0xC2 && c <= 0xDF) {
+        if (left < 2 || !IsContinuation(at(i + 1))) return 0;
+        *code = (char32_t(c & 0x1F) << 6) | (at(i + 1) & 0x3F);
+        return 2;
+    }
+    if (c >= 0xE0 && c <= 0xEF) {
+        if (left < 3 || !IsContinuation(at(i + 1)) || !IsContinuation(at(i + 2))) return 0;
+        const char32_t cp =
+            (char32_t(c & 0x0F) << 12) | (char32_t(at(i + 1) & 0x3F) << 6) | (at(i + 2) & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+        *code = cp;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        if (left < 4 || !IsContinuation(at(i + 1)) || !IsContinuation(at(i + 2)) ||
+            !IsContinuation(at(i + 3)))
+            return 0;
+        const char32_t cp = (char32_t(c & 0x07) << 18) | (char32_t(at(i + 1) & 0x3F) << 12) |
+                            (char32_t(at(i + 2) & 0x3F) << 6) | (at(i + 3) & 0x3F);
+        if (cp < 0x10000 || cp > 0x10FFFF) return 0;
+        *code = cp;
+        return 4;
+    }
+    return 0;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+QString TextFromBytes(std::string_view bytes) {
+    size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    if (ascii == bytes.size()) {
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    text.append(QLatin1StringView(bytes.data(), static_cast<qsizetype>(ascii)));
+    for (size_t i = ascii; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            text.append(QChar(c));
+            ++i;
+            continue;
+        }
+        char32_t cp = 0;
+        const int n = Utf8Sequence(bytes, i, &cp);
+        if (n == 0) {
+            text.append(QChar(static_cast<char16_t>(kEscapeBase + c)));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            text.append(QChar(QChar::highSurrogate(cp)));
+            text.append(QChar(QChar::lowSurrogate(cp)));
+        } else {
+            text.append(QChar(static_cast<char16_t>(cp)));
+        }
+        i += static_cast<size_t>(n);
+    }
+    return text;
+}
+
+std::string BytesFromText(QStringView text) {
+    std::string out;
+    out.reserve(static_cast<size_t>(text.size()));
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = p[i];
+        if (u < 0x80) {
+            out.push_back(static_cast<char>(u));
+        } else if (IsEscape(u)) {
+            out.push_back(static_cast<char>(u - kEscapeBase));
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            AppendUtf8(out, QChar::surrogateToUcs4(u, p[i + 1]));
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            out.push_back('?');
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
+}
+
+QString ShownText(QStringView text) {
+    QString shown = text.toString();
+    for (QChar& c : shown) {
+        if (IsEscape(c.unicode())) c = QChar(static_cast<char16_t>(c.unicode() - kEscapeBase));
+    }
+    return shown;
+}
+
+}  // namespace kv

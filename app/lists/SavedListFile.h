@@ -1,0 +1,88 @@
+#pragma once
+// Saved list files: five header lines, then one line per base row, each ending in CR LF.
+//
+//   List Title: <title>
+//   Description: <description>
+//   (a single space)
+//   Name             Path                            Usage   Size     Date     Time   Version
+//   (a single space)
+//
+// A row line has 101 fixed columns; a comparison's name column is wider, for the "(1)"/"(2)"
+// marks, and its directory column narrower. A row with a field too long for its column (most
+// Linux library names and directories are) is written as its 101 columns, a TAB and its seven
+// fields in full, which the reader takes instead of the columns; so a file keeps every row as
+// it was, and a file without long fields is exactly the fixed-column layout.
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ModuleList.h"
+#include "TextFile.h"
+
+namespace kv {
+
+inline const QString kListFileHeader = QStringLiteral(
+    "Name             Path                            Usage   Size     Date     Time   Version");
+inline const QString kListFileFilter =
+    QStringLiteral("List Files (*.txt)|*.txt|All Files (*.*)|*.*");
+inline const QString kDefaultListFileName = QStringLiteral("dlllist.txt");
+inline constexpr int kListFileColumns = 101;
+
+// The file line of a row of a list of that kind ("COMPARE" or any other): its fields trimmed,
+// in their columns, with their full text after a TAB when one is too long. A row without a TAB
+// gives an empty line; a row with one TAB (a comparison's heading or blank row) gives the row
+// without its first character.
+QString FormatRowForFile(const QString& row, const QString& kind);
+// The base row that a row line of a list of that kind holds.
+QString RowFromFileLine(std::string_view line, const QString& kind);
+
+// The title a list's file carries: the full title of the current list, the caption (the time
+// stamp of a saved list, the whole title of a comparison) of the others.
+QString TitleForFile(ModuleList& list);
+
+// Hands the file's bytes on in pieces; false stops the writing.
+using ByteSink = std::function<bool(std::string_view bytes)>;
+// The whole file: the five header lines and a line for each row.
+bool WriteListFile(const QString& title, const QString& description, const QStringList& rows,
+                   const QString& kind, const ByteSink& sink);
+
+// Writes the list into the file name, replacing it only once the whole list is written; on any
+// failure reports "Could not save <name>: <the system's error text>", leaves what was there and
+// returns false.
+bool SaveListFile(const QString& name, const QString& title, const QString& description,
+                  const QStringList& rows, const QString& kind);
+// SaveListFile of a list window's base rows, title and description, by its kind.
+bool SaveListToFile(ModuleList& list, const QString& name);
+
+// The next line of a file without its line end: 0, or the run-time error of reading it
+// (62 "Input past end of file" when none is left).
+using LineSource = std::function<int(std::string* line, RunTimeError* error)>;
+// The lines of bytes held in memory, as a text file gives them (LF or CR LF ends a line, a line
+// is cut at kMaxLineLength). The bytes must outlive the source.
+LineSource LinesOf(std::string_view bytes);
+
+struct SavedListHeader {
+    QString kind;  // "COMPARE" when the title begins with "Compare", else "LIST"
+    QString title;
+    QString description;
+};
+enum class HeaderResult { List, NotAList, ReadError };
+// Reads and checks the five header lines, reading no further than the first that fails.
+HeaderResult ReadListHeader(const LineSource& lines, SavedListHeader* header, RunTimeError* error);
+// Reads the row lines up to the end; false on a read error other than the end.
+bool ReadListRows(const LineSource& lines, const QString& kind, QStringList* rows,
+                  RunTimeError* error);
+
+// Whether an open window has this caption (the list windows install it; a restored comparison
+// is already loaded when one does).
+using CaptionLookup = std::function<bool(const QString& caption)>;
+void SetOpenCaptionLookup(CaptionLookup lookup);
+
+// Loads the saved list file name into the window: kind, title or caption, description and base
+// rows, its grid filled with every type and row 1 selected. Reports any failure (no free file
+// number, a read error, a file that is no saved list, a list already loaded) and returns false.
+bool ReadSavedList(ModuleList& list, const QString& name);
+
+}  // namespace kv

@@ -23,6 +23,7 @@
 #include "PathText.h"
 #include "SavedListFile.h"
 #include "TestList.h"
+#include "TestSupport.h"
 #include "TextFile.h"
 
 using namespace kv;
@@ -51,7 +52,7 @@ std::string Slurp(const std::string& path) {
 }
 
 void Spit(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+    kv::test::WriteFile(path, bytes);
 }
 
 std::string FileWith(const std::string& title, const std::string& rows,
@@ -62,9 +63,6 @@ std::string FileWith(const std::string& title, const std::string& rows,
 class SavedListFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kvsaved.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         SetMessageReporter([this](const QString& text) { messages_ << text; });
         ResetListRegistry();
     }
@@ -73,8 +71,6 @@ protected:
         SetOpenCaptionLookup({});
         ResetListRegistry();
         CloseAllFiles();
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(dir_);
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     QString Name(const std::string& name) const { return TextFromBytes(Path(name)); }
@@ -87,7 +83,8 @@ protected:
         list.BaseRows() = std::move(rows);
     }
 
-    std::string dir_;
+    kv::test::TempDir temp_;
+    const std::string dir_ = temp_.path();
     QStringList messages_;
 };
 

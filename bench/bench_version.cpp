@@ -1,6 +1,7 @@
 // FileVersionText, as a list build calls it for every module, over a folder of Windows
 // executables: every file of the folder once per iteration (warm cache), and each file on its
-// own. Usage: bench_version [benchmark flags] [FOLDER]; the PE fixtures when no folder is given.
+// own; and the resource walk over hostile PE images whose roots lead to many empty directories.
+// Usage: bench_version [benchmark flags] [FOLDER]; the PE fixtures when no folder is given.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "VersionApi.h"
+#include "VersionImages.h"
 #include "VersionReader.h"
 
 namespace {
@@ -58,6 +61,17 @@ void OneFile(benchmark::State& state, const std::string& path) {
     state.SetLabel(kv::FileVersionText(path));
 }
 
+// A root of `empties` RT_VERSION entries, each leading to another empty directory, and then the
+// version: the walk's cost for one such file.
+void EmptyDirectories(benchmark::State& state) {
+    const size_t empties = static_cast<size_t>(state.range(0));
+    const std::string block = kvtest::BuildPe(kvtest::Root(kvtest::Fixed(1, 2), {}, {}));
+    const std::string image = kvtest::BuildPe32(kvtest::EmptyDirectoriesSection(empties, block));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kv::GetVersionInfoSizeFromImage(image.data(), image.size()));
+    state.counters["file_bytes"] = static_cast<double>(image.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,6 +80,11 @@ int main(int argc, char** argv) {
     if (gFiles.empty() || !kv::OpenVersionBuffer(30000)) return 1;
     for (const std::string& path : gFiles) kv::FileVersionText(path);  // warm the cache
     benchmark::RegisterBenchmark("FileVersionText/all_files", AllFiles);
+    benchmark::RegisterBenchmark("PeWalk/empty_directories", EmptyDirectories)
+        ->Arg(1000)
+        ->Arg(20000)
+        ->Arg(65534)
+        ->Unit(benchmark::kMillisecond);
     for (const std::string& path : gFiles) {
         std::string name = "FileVersionText/" + std::filesystem::path(path).filename().string();
         benchmark::RegisterBenchmark(name.c_str(), OneFile, path);

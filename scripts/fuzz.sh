@@ -14,8 +14,14 @@ for target in "$build"/fuzz/fuzz_*; do
     corpus=$(mktemp -d)
     seeds="$here/fuzz/seeds/${name#fuzz_}"
     [ -d "$seeds" ] || seeds=
+    # The version reader takes whole files: inputs up to 1 MiB reach hostile resource trees of
+    # 65,535 entries, and an input that takes a second is a finding, not a slow run.
+    case $name in
+        fuzz_version) limits=(-max_len=1048576 -timeout=1) ;;
+        *) limits=(-timeout=10) ;;
+    esac
     echo "-- $name for ${seconds}s"
-    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$target" -max_total_time="$seconds" "${limits[@]}" -rss_limit_mb=2048 -print_final_stats=1 \
         "$corpus" $seeds 2>&1 | tail -n 12
     rm -rf "$corpus"
 done

@@ -1,6 +1,7 @@
 #include "PeReader.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "LittleEndian.h"
@@ -11,8 +12,10 @@ namespace {
 
 constexpr uint32_t kVersionType = 16;  // RT_VERSION
 constexpr uint32_t kSubdirectory = 0x80000000u;
-constexpr size_t kMaxSections = 96;     // the most a loader accepts
-constexpr size_t kEntryBudget = 65536;  // directory entries looked at per file, at most
+constexpr size_t kMaxSections = 96;  // the most a loader accepts
+// The work of one file's resource walk, at most: each directory costs one, and one more for each
+// of its entries. Real files need a few dozen; a hostile one stops here, however it is built.
+constexpr size_t kWalkBudget = 65536;
 
 struct Section {
     uint32_t address, virtualSize, rawSize, rawPointer;
@@ -48,15 +51,20 @@ public:
     // the tree or would break the budget.
     std::vector<Entry> Directory(uint32_t offset) {
         std::vector<Entry> entries;
-        if (std::find(visited_.begin(), visited_.end(), offset) != visited_.end()) return entries;
-        visited_.push_back(offset);
+        if (spent_ >= kWalkBudget || !visited_.insert(offset).second) return entries;
+        ++spent_;
         uint8_t header[16];
         if (offset > limit_ || limit_ - offset < 16 || !file_.Read(base_ + offset, header, 16)) {
             return entries;
         }
         size_t count = static_cast<size_t>(LoadU16(header + 12)) + LoadU16(header + 14);
-        if (count > (limit_ - offset - 16) / 8 || count > kEntryBudget - spent_) return entries;
+        if (count > (limit_ - offset - 16) / 8) return entries;
+        if (count > kWalkBudget - spent_) {
+            spent_ = kWalkBudget;  // a directory larger than what is left ends the walk
+            return entries;
+        }
         spent_ += count;
+        if (count == 0) return entries;
         std::vector<uint8_t> raw(count * 8);
         if (!file_.Read(base_ + offset + 16, raw.data(), raw.size())) return entries;
         entries.resize(count);
@@ -78,7 +86,7 @@ public:
 private:
     ByteSource& file_;
     uint64_t base_, limit_;
-    std::vector<uint32_t> visited_;
+    std::unordered_set<uint32_t> visited_;
     size_t spent_ = 0;
 };
 

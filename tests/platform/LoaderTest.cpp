@@ -170,15 +170,22 @@ TEST_F(LoaderTest, FailuresGiveTheCodeOfWhatIsWrong) {
     EXPECT_NE(kv::LastLoaderError().find("walkNoSuchFunction"), std::string::npos);
 }
 
+// libc's usage across the system changes whenever a process starts or ends, so the test counts
+// only what Kelvane itself holds of the file that the name led to.
 TEST_F(LoaderTest, NamesWithoutAFolderAreFoundAsTheLoaderFindsThem) {
+    Dl_info libc{};
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::strlen), &libc), 0);
+    struct stat st;
+    ASSERT_EQ(stat(libc.dli_fname, &st), 0) << libc.dli_fname;
     uint16_t handle = kv::LoadLibrary("libc.so.6");
     ASSERT_GT(handle, 32) << kv::LastLoaderError();
     EXPECT_EQ(kv::GetModuleHandle("libc.so.6"), handle);
-    int before = kv::GetModuleUsage(handle);
+    EXPECT_EQ(kv::OwnReferencesOf(st.st_dev, st.st_ino).loads, 1);
+    EXPECT_TRUE(kv::OwnReferencesOf(st.st_dev, st.st_ino).premapped);
     EXPECT_TRUE(kv::FreeLibrary(handle));
     EXPECT_FALSE(kv::FreeLibrary(handle));
+    EXPECT_EQ(kv::OwnReferencesOf(st.st_dev, st.st_ino).loads, 0);
     EXPECT_GT(kv::GetModuleUsage(handle), 0);  // still mapped for its own sake
-    EXPECT_LE(kv::GetModuleUsage(handle), before);
     EXPECT_NE(kv::GetModuleHandle("libc.so.6"), 0);
     EXPECT_EQ(kv::GetModuleHandle("Libc.so.6"), 0);
     EXPECT_FALSE(kv::FreeLibrary(0));

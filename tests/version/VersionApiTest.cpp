@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "ByteSource.h"
+#include "PeReader.h"
 #include "VersionApi.h"
 #include "VersionImages.h"
 
@@ -65,6 +67,21 @@ Node SampleRoot(const std::string& fileVersion = "1.2.3.4") {
                 {{"040904E4", {Text("FileVersion", fileVersion), Text("CompanyName", "Works")}}},
                 {{0x0409, 1252}});
 }
+
+// A file in memory that counts the reads made of it: the work a reader does on it.
+class CountingSource final : public kv::ByteSource {
+public:
+    explicit CountingSource(const std::string& bytes) : inner_(bytes.data(), bytes.size()) {}
+    uint64_t Size() const override { return inner_.Size(); }
+    bool Read(uint64_t offset, void* dest, size_t len) override {
+        ++reads;
+        return inner_.Read(offset, dest, len);
+    }
+    size_t reads = 0;
+
+private:
+    kv::MemorySource inner_;
+};
 
 }  // namespace
 
@@ -230,6 +247,33 @@ TEST(VersionApi, HostileFilesHaveNoVersionAndNeverCrash) {
         EXPECT_EQ(kv::GetVersionInfoSizeFromImage(c.image.data(), c.image.size()), 0u) << c.name;
         std::string path = WriteTemp("hostile.dll", c.image);
         EXPECT_EQ(kv::GetFileVersionInfoSize(path.c_str(), nullptr), 0u) << c.name;
+    }
+}
+
+// A root of 65,535 entries, each leading to another empty directory, costs a few reads: the walk
+// has one budget for the whole file, and every directory spends from it. A file that walks many
+// directories within the budget still gives its version, with reads linear in the directories.
+TEST(VersionApi, ResourceWalkWorkIsBoundedAcrossTheFile) {
+    const std::string block = BuildPe(SampleRoot("7.7.7.7"));
+    struct Case {
+        const char* name;
+        size_t empties;
+        bool withVersion, found;
+        size_t maxReads;
+    } cases[] = {
+        {"65535 empty directories", 65535, false, false, 16},
+        {"65534 empty directories, then the version", 65534, true, false, 16},
+        {"20000 empty directories, then the version", 20000, true, true, 2 * 20000 + 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string image =
+            BuildPe32(EmptyDirectoriesSection(c.empties, c.withVersion ? block : std::string()));
+        CountingSource source(image);
+        const std::string found = kv::ReadPeVersionBlock(source, 0x40);
+        EXPECT_LE(source.reads, c.maxReads);
+        EXPECT_EQ(TextAt(found, "\\StringFileInfo\\040904E4\\FileVersion"),
+                  c.found ? "7.7.7.7" : "");
     }
 }
 

@@ -248,6 +248,33 @@ std::string ResourceSection(const std::vector<std::pair<uint16_t, std::string>>&
     return s;
 }
 
+// Root at 0, the empty directories after its entries, then the version's tree and its block.
+std::string EmptyDirectoriesSection(size_t empties, const std::string& block) {
+    const size_t entries = empties + (block.empty() ? 0 : 1);
+    const size_t emptyAt = 16 + 8 * entries, treeAt = emptyAt + 16 * empties;
+    std::string s(treeAt, '\0');
+    Put16(&s, 14, entries);
+    for (size_t i = 0; i < empties; ++i) {
+        Put32(&s, 16 + 8 * i, 16);
+        Put32(&s, 20 + 8 * i, 0x80000000u | (emptyAt + 16 * i));
+    }
+    if (block.empty()) return s;
+    Put32(&s, 16 + 8 * empties, 16);
+    Put32(&s, 20 + 8 * empties, 0x80000000u | treeAt);
+    // names at treeAt, languages at treeAt + 24, the data entry at treeAt + 48, the block after.
+    s.resize(treeAt + 64, '\0');
+    Put16(&s, treeAt + 14, 1);
+    Put32(&s, treeAt + 16, 1);
+    Put32(&s, treeAt + 20, 0x80000000u | (treeAt + 24));
+    Put16(&s, treeAt + 24 + 14, 1);
+    Put32(&s, treeAt + 40, 0x0409);
+    Put32(&s, treeAt + 44, treeAt + 48);
+    Put32(&s, treeAt + 48, 0x1000 + treeAt + 64);
+    Put32(&s, treeAt + 52, block.size());
+    s.append(block);
+    return s;
+}
+
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
     // One folder for the run, removed when the test program ends.
     static const struct Folder {

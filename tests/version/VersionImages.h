@@ -46,6 +46,11 @@ std::string BuildPe32(const std::string& resourceSection, bool plus = false);
 // entry pointing at its own block (placed after the tree, RVA based at 0x1000).
 std::string ResourceSection(const std::vector<std::pair<uint16_t, std::string>>& languages);
 
+// A resource section whose root holds `empties` RT_VERSION entries, each pointing at another
+// empty directory, and then, when block is not empty, one more entry whose tree (name 1, US
+// English) leads to it.
+std::string EmptyDirectoriesSection(size_t empties, const std::string& block);
+
 void Put16(std::string* s, size_t at, uint32_t value);
 void Put32(std::string* s, size_t at, uint32_t value);
 

@@ -273,7 +273,7 @@ TEST(VersionApi, ResourceWalkWorkIsBoundedAcrossTheFile) {
         const std::string found = kv::ReadPeVersionBlock(source, 0x40);
         EXPECT_LE(source.reads, c.maxReads);
         EXPECT_EQ(TextAt(found, "\\StringFileInfo\\040904E4\\FileVersion"),
-                  c.found ? "7.7.7.7" : "");
+                  c.found ? "7.7.7.7" : "<none>");
     }
 }
 

@@ -3,9 +3,11 @@
 //
 // One walk state lives in the library's static data and is shared by every caller; a mutex
 // keeps callers on several threads from tearing it. The file-entry cache holds the directory
-// search result for the module the walk stands on: first and next clear it, and the size, date
-// and time questions fill it when it is empty, so a present file is searched once per entry and
-// a missing one on every question.
+// search result for the module the walk stands on: first and next clear it, and the first size,
+// date or time question fills it, so a file is searched once per entry, found or not.
+//
+// The grid row shows the control characters of a path (TAB, newline, the other C0 characters,
+// DEL) as "?", so that a row always has its fields; the path and name calls give it as it is.
 //
 // At load the library reads two settings from the environment, so that tests can point its walk
 // at a fixture tree without further exports:
@@ -28,6 +30,7 @@ namespace {
 struct WalkState {
     kv::MODULEENTRY entry;
     kv::DosFindData cache;
+    bool cacheFilled;  // the cache holds the search result of this entry, found or not
 };
 
 // Zero when the library is loaded.
@@ -63,6 +66,7 @@ void ApplyWalkSettings() {
 
 void ClearCache() {
     std::memset(&state.cache, 0, sizeof state.cache);
+    state.cacheFilled = false;
 }
 
 // The path held in the record, never reading past its field.
@@ -81,10 +85,21 @@ int32_t CopyOut(char* buffer, const char* text, size_t length) {
     return static_cast<int32_t>(length);
 }
 
-// Fills the file-entry cache when it is empty; the find takes read-only files as well. A file
-// that is not found leaves it empty, so the next question searches again.
+// As CopyOut, each control character written as "?".
+int32_t CopyCleaned(char* buffer, const char* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        buffer[i] = c < 0x20 || c == 0x7f ? '?' : text[i];
+    }
+    buffer[length] = '\0';
+    return static_cast<int32_t>(length);
+}
+
+// Fills the file-entry cache once per entry; the find takes read-only files as well. A file
+// that is not found leaves it zero for the rest of the entry.
 void FillCache() {
-    if (state.cache.name[0] != '\0') return;
+    if (state.cacheFilled) return;
+    state.cacheFilled = true;
     if (PathLength() == 0) return;
     std::string path = kv::ModuleFactsPath(state.entry);
     kv::FindFirstFile(path.c_str(), kv::kAttrNormal, &state.cache);
@@ -96,8 +111,14 @@ int32_t NameText(char* buffer) {
     return CopyOut(buffer, state.entry.szExePath + start, length - start);
 }
 
-int32_t DirectoryText(char* buffer) {
-    return CopyOut(buffer, state.entry.szExePath, NameStart(PathLength()));
+int32_t RowNameText(char* buffer) {
+    size_t length = PathLength();
+    size_t start = NameStart(length);
+    return CopyCleaned(buffer, state.entry.szExePath + start, length - start);
+}
+
+int32_t RowDirectoryText(char* buffer) {
+    return CopyCleaned(buffer, state.entry.szExePath, NameStart(PathLength()));
 }
 
 // Writes value in decimal, zero-filled to at least minDigits digits, and a NUL; returns the
@@ -208,9 +229,9 @@ int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour) {
 
 int32_t kvGridRow(char* buffer) {
     std::lock_guard lock(stateMutex);
-    int32_t n = NameText(buffer);
+    int32_t n = RowNameText(buffer);
     buffer[n++] = '\t';
-    n += DirectoryText(buffer + n);
+    n += RowDirectoryText(buffer + n);
     buffer[n++] = '\t';
     buffer[n++] = ' ';
     n += Decimal(buffer + n, state.entry.wcUsage, 4);

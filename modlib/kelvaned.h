@@ -48,7 +48,8 @@ KV_EXPORT int32_t kvModuleDateStr(char* buffer);  // mm/dd/yyyy
 // twelveHour non-zero: hh:mm and "a" or "p"; zero: hh:mm:ss.
 KV_EXPORT int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour);
 
-// name TAB directory TAB " 0000" TAB 0000000 TAB mm/dd/yyyy TAB hh:mma
+// name TAB directory TAB " 0000" TAB 0000000 TAB mm/dd/yyyy TAB hh:mma; control characters of
+// the name and directory show as "?".
 KV_EXPORT int32_t kvGridRow(char* buffer);
 
 // The address of a string's characters.

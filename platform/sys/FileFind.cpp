@@ -1,6 +1,5 @@
 #include "FileFind.h"
 
-#include <glob.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -9,33 +8,9 @@
 
 namespace kv {
 
-namespace {
-
-// A file whose own name holds "*" or "?" is that file, not the first other file its name
-// matches as a pattern: the exact path is tried before the pattern.
-bool FindPath(const char* path, std::string* found, struct stat* st) {
-    if (stat(path, st) == 0 && S_ISREG(st->st_mode)) {
-        *found = path;
-        return true;
-    }
-    if (std::strpbrk(path, "*?") == nullptr) return false;
-    glob_t matches;
-    if (glob(path, 0, nullptr, &matches) != 0) return false;
-    bool ok = false;
-    for (size_t i = 0; i < matches.gl_pathc && !ok; ++i) {
-        if (stat(matches.gl_pathv[i], st) == 0 && S_ISREG(st->st_mode)) {
-            *found = matches.gl_pathv[i];
-            ok = true;
-        }
-    }
-    globfree(&matches);
-    return ok;
-}
-
-}  // namespace
-
 std::string_view FileNamePart(std::string_view path) {
-    size_t cut = path.find_last_of("/\\:");
+    size_t cut = path.rfind('/');
+    if (cut == std::string_view::npos) cut = path.find_last_of("\\:");
     return cut == std::string_view::npos ? path : path.substr(cut + 1);
 }
 
@@ -58,9 +33,10 @@ void PackDosDateTime(time_t t, uint16_t* date, uint16_t* time) {
 
 bool FindFirstFile(const char* path, uint8_t /*attrMask*/, DosFindData* out) {
     if (path == nullptr || out == nullptr) return false;
-    std::string found;
+    // The exact path only: module paths come from other users' processes, and a pattern search
+    // over a path of "*" directories could take minutes.
     struct stat st;
-    if (!FindPath(path, &found, &st)) return false;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     DosFindData data;
     std::memset(&data, 0, sizeof data);
     data.attrib = (st.st_mode & 0222) == 0 ? kAttrReadOnly : kAttrNormal;
@@ -70,7 +46,7 @@ bool FindFirstFile(const char* path, uint8_t /*attrMask*/, DosFindData* out) {
     data.wrTime = time;
     // A file of 4 GiB or more shows the largest size the record holds.
     data.size = static_cast<uint32_t>(std::min<off_t>(st.st_size, UINT32_MAX));
-    std::string_view name = FileNamePart(found).substr(0, sizeof data.name - 1);
+    std::string_view name = FileNamePart(path).substr(0, sizeof data.name - 1);
     std::memcpy(data.name, name.data(), name.size());
     *out = data;
     return true;

@@ -20,12 +20,13 @@ static_assert(sizeof(DosFindData) == 43);
 inline constexpr uint8_t kAttrNormal = 0;
 inline constexpr uint8_t kAttrReadOnly = 1;
 
-// Fills out for the regular file at path (a path with * or ? that names no file itself matches by
-// glob); false when none.
-// out is left unchanged when nothing is found.
+// Fills out for the regular file at exactly path ("*" and "?" are ordinary characters); false
+// when there is none, and out is left unchanged.
 bool FindFirstFile(const char* path, uint8_t attrMask, DosFindData* out);
 
-// The file-name part of a path: the text after its last "/", backslash or colon.
+// The file-name part of a path: the text after its last "/" (backslashes and colons are ordinary
+// characters in Linux names); in a path without any "/" ("C:\\WIN\\KERNEL.EXE"), the text after
+// its last backslash or colon.
 std::string_view FileNamePart(std::string_view path);
 
 // Local time packed in the DOS form; before 1980 packs as 01/01/1980 00:00, after 2107 as

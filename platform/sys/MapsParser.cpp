@@ -94,6 +94,21 @@ bool ParseMapsLine(std::string_view line, MapsLine* out) {
     return true;
 }
 
+std::string DecodeMapsPath(std::string_view path) {
+    constexpr std::string_view kNewline = "\\012";
+    std::string out;
+    out.reserve(path.size());
+    for (size_t at = 0; at < path.size();) {
+        size_t next = path.find(kNewline, at);
+        if (next == std::string_view::npos) next = path.size();
+        out.append(path.substr(at, next - at));
+        if (next == path.size()) break;
+        out.push_back('\n');
+        at = next + kNewline.size();
+    }
+    return out;
+}
+
 bool IsFontPath(std::string_view path) {
     if (path.size() >= kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
         path.remove_suffix(kDeleted.size());

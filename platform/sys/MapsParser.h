@@ -1,6 +1,7 @@
 #pragma once
 // One line of /proc/<pid>/maps, and what the module walk makes of its pathname.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace kv {
@@ -19,6 +20,10 @@ struct MapsLine {
 // Parses one line without its newline. False for a malformed line or a pathname of PATH_MAX
 // bytes or more (it would not fit a module record). out->path points into line.
 bool ParseMapsLine(std::string_view line, MapsLine* out);
+
+// The file's own name from a maps pathname: the maps text writes a newline in a name as "\012"
+// (the only character it escapes), which becomes the newline again.
+std::string DecodeMapsPath(std::string_view path);
 
 // The endings of font file names, in lower case; a name has them in any case.
 inline constexpr std::string_view kFontEndings[] = {".ttf", ".otf", ".ttc",  ".pfa",

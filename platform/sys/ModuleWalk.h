@@ -18,7 +18,7 @@ struct MODULEENTRY {
     char szModule[10];         // file name up to its first ".", cut to 9 characters
     uint16_t hModule;          // stable for the run, always above 32
     uint16_t wcUsage;          // processes mapping it (other than us) plus our own references
-    char szExePath[PATH_MAX];  // the path as /proc/<pid>/maps shows it
+    char szExePath[PATH_MAX];  // the path as the maps show it, a newline in it as itself
     uint32_t wNext;            // cursor into the snapshot
 };
 inline constexpr uint32_t kModuleEntrySize = sizeof(MODULEENTRY);

@@ -168,8 +168,11 @@ void ProcessScanner::TakeLine(std::string_view line, pid_t pid) {
     if (m.perms[2] != 'x' && !IsFontPath(m.path)) return;
     FileIdentity id{makedev(m.devMajor, m.devMinor), static_cast<ino_t>(m.inode)};
     MappedFile& file = table_[id];
-    if (!file.named || m.path < file.path) {
-        file.path.assign(m.path);
+    const bool escaped = m.path.find('\\') != std::string_view::npos;
+    if (escaped) name_ = DecodeMapsPath(m.path);
+    std::string_view path = escaped ? std::string_view(name_) : m.path;
+    if (!file.named || path < file.path) {
+        file.path.assign(path);
         file.named = true;
         file.filePath = true;
     }

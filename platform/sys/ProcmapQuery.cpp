@@ -75,14 +75,7 @@ bool QueryMappingName(int fd, uint64_t addr, std::string* name) {
     q.vma_name_size = sizeof buffer;
     if (ioctl(fd, PROCMAP_QUERY, &q) != 0 || q.vma_name_size == 0) return false;
     size_t length = strnlen(buffer, q.vma_name_size);
-    name->clear();
-    for (size_t i = 0; i < length; ++i) {
-        if (buffer[i] == '\n') {
-            name->append("\\012");
-        } else {
-            name->push_back(buffer[i]);
-        }
-    }
+    name->assign(buffer, length);
     return name->size() < PATH_MAX;
 }
 

@@ -25,8 +25,9 @@ enum class QueryStatus {
 // The first file-backed mapping that covers addr or lies above it. fd is an open maps file.
 QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out);
 
-// The pathname of the file-backed mapping that covers addr, written as the maps text writes it
-// (a newline as "\012", " (deleted)" kept). False when it does not fit PATH_MAX or on failure.
+// The pathname of the file-backed mapping that covers addr: the file's own name (a newline as
+// itself, not as the maps text's "\012"), " (deleted)" kept. False when it does not fit PATH_MAX
+// or on failure.
 bool QueryMappingName(int fd, uint64_t addr, std::string* name);
 
 }  // namespace kv

@@ -101,28 +101,51 @@ TEST(Kelvaned, CallersShareOneWalk) {
     EXPECT_EQ(kv->kvModuleNext(), 0);
 }
 
-// The name ends at the last "/", backslash or colon; the directory runs up to and including it.
+// A Linux path's name ends at its last "/" (backslashes and colons are ordinary characters), the
+// directory runs up to and including it; control characters show as "?" and the row keeps its
+// seven fields, while the module's path stays as it is.
 TEST(Kelvaned, NameAndDirectoryFromPaths) {
     struct Case {
         std::string leaf, name, directory;
     } cases[] = {
-        {"C:\\WIN\\KERNEL.EXE", "KERNEL.EXE", "C:\\WIN\\"},
-        {"A:PROG.EXE", "PROG.EXE", "A:"},
         {"sub/libz.so.1", "libz.so.1", "sub/"},
-        {"trailing\\", "", "trailing\\"},
+        {"a:b.so", "a:b.so", ""},
+        {"a\\b.so", "a\\b.so", ""},
+        {"C:\\WIN\\KERNEL.EXE", "C:\\WIN\\KERNEL.EXE", ""},
+        {"trailing\\", "trailing\\", ""},
+        {"a\tb.so", "a?b.so", ""},
+        {"t\tab/libx.so", "libx.so", "t?ab/"},
+        {"cr\r\x7f\x01.so", "cr???.so", ""},
     };
     TempDir files;
     for (const Case& c : cases) {
         std::string path = files.path() + "/" + c.leaf;
+        MakeFile(path, 12, 2001, 2, 3, 4, 5);
         ProcTree proc;
         proc.AddProcess({path});
         FixtureLibrary kv(proc.Root());
         ASSERT_EQ(kv->kvModuleFirst(), 1) << c.leaf;
-        EXPECT_EQ(Text(&KvBinding::kvModuleName, *kv), c.name) << c.leaf;
+        EXPECT_EQ(kv->ModulePath(), path) << c.leaf;
         std::string row = Row(*kv);
-        std::string expected = c.name + "\t" + files.path() + "/" + c.directory + "\t";
-        EXPECT_EQ(row.substr(0, expected.size()), expected) << c.leaf;
+        EXPECT_EQ(row, c.name + "\t" + files.path() + "/" + c.directory +
+                           "\t 0001\t0000012\t02/03/2001\t04:05a")
+            << c.leaf;
     }
+}
+
+// The maps text writes a newline in a name as "\012": the module is the file with the newline,
+// found on disk, and its row shows the newline as "?".
+TEST(Kelvaned, NewlineInANameIsTheFilesOwn) {
+    TempDir files;
+    std::string path = files.path() + "/n/libnl\nline.so";
+    MakeFile(path, 34, 2001, 2, 3, 4, 5);
+    ProcTree proc;
+    proc.AddProcess({files.path() + "/n/libnl\\012line.so"});
+    FixtureLibrary kv(proc.Root());
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
+    EXPECT_EQ(kv->ModulePath(), path);
+    EXPECT_EQ(Row(*kv),
+              "libnl?line.so\t" + files.path() + "/n/\t 0001\t0000034\t02/03/2001\t04:05a");
 }
 
 TEST(Kelvaned, DateAndTimeTexts) {
@@ -227,8 +250,9 @@ TEST(Kelvaned, NextEntryLooksUpItsOwnFile) {
                         "libhere.so\t" + files.path() + "/\t 0001\t0005555\t11/11/2011\t11:11a"}));
 }
 
-// A missing file is looked up on every question, so it is found once it appears.
-TEST(Kelvaned, MissingFileIsSearchedOnEveryCall) {
+// A missing file is looked up once for its entry, like a present one: a file that appears
+// meanwhile shows at the next walk.
+TEST(Kelvaned, MissingFileIsSearchedOncePerEntry) {
     TempDir files;
     std::string path = files.path() + "/liblate.so";
     ProcTree proc;
@@ -238,8 +262,26 @@ TEST(Kelvaned, MissingFileIsSearchedOnEveryCall) {
     EXPECT_EQ(kv->kvModuleSize(), 0u);
     EXPECT_EQ(Text(&KvBinding::kvModuleDateStr, *kv), "00/00/1980");
     MakeFile(path, 99, 2020, 2, 29, 9, 15);
-    EXPECT_EQ(TimeText(*kv, true), "09:15a");
+    EXPECT_EQ(TimeText(*kv, true), "00:00a");
+    EXPECT_EQ(kv->kvModuleSize(), 0u);
+    ASSERT_EQ(kv->kvModuleFirst(), 1);
     EXPECT_EQ(kv->kvModuleSize(), 99u);
+}
+
+// A missing module's path is never a pattern: "*" directories match nothing, however many files
+// the path would match as one.
+TEST(Kelvaned, MissingFileWithPatternCharactersMatchesNothing) {
+    TempDir files;
+    MakeFile(files.path() + "/g/x/libx.so", 555, 2005, 5, 5, 5, 5);
+    MakeFile(files.path() + "/g/y/liby.so", 666, 2006, 6, 6, 6, 6);
+    for (std::string leaf : {"/g/*/libx.so", "/g/?/libx.so", "/g/*/*.so"}) {
+        ProcTree proc;
+        proc.AddProcess({files.path() + leaf});
+        FixtureLibrary kv(proc.Root());
+        ASSERT_EQ(kv->kvModuleFirst(), 1);
+        EXPECT_EQ(kv->kvModuleSize(), 0u) << leaf;
+        EXPECT_EQ(Text(&KvBinding::kvModuleDateStr, *kv), "00/00/1980") << leaf;
+    }
 }
 
 // A module file whose name holds "*" or "?" shows its own facts, not those of another file that

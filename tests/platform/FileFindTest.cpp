@@ -66,7 +66,7 @@ TEST_F(FileFindTest, PacksLocalTimeWithTheLimitsOfTheForm) {
     }
 }
 
-TEST_F(FileFindTest, FindsRegularFilesByPathOrPattern) {
+TEST_F(FileFindTest, FindsRegularFilesByTheirExactPath) {
     TempDir dir;
     kv::test::WriteFile(dir.File("kernel.dll"), std::string(1234, 'k'));
     kv::test::SetModificationTime(dir.File("kernel.dll"), 1615035906);
@@ -82,9 +82,11 @@ TEST_F(FileFindTest, FindsRegularFilesByPathOrPattern) {
         uint8_t attrib;
     } cases[] = {
         {dir.File("kernel.dll"), true, "kernel.dll", 1234, kv::kAttrNormal},
-        {dir.File("k*.dll"), true, "kernel.dll", 1234, kv::kAttrNormal},
-        {dir.File("kerne?.dll"), true, "kernel.dll", 1234, kv::kAttrNormal},
-        {dir.File("*.so.6"), true, "a-very-long-", 1, kv::kAttrNormal},
+        {dir.File("a-very-long-file-name.so.6"), true, "a-very-long-", 1, kv::kAttrNormal},
+        // A path is never a pattern.
+        {dir.File("k*.dll"), false, "", 0, 0},
+        {dir.File("kerne?.dll"), false, "", 0, 0},
+        {dir.File("*.so.6"), false, "", 0, 0},
         {dir.File("readonly.fon"), true, "readonly.fon", 2, kv::kAttrReadOnly},
         {dir.File("folder.dll"), false, "", 0, 0},  // a directory is not a file
         {dir.File("f*.dll"), false, "", 0, 0},
@@ -132,12 +134,17 @@ TEST_F(FileFindTest, DatesOutsideTheFormAndHugeSizes) {
     EXPECT_EQ(out.size, 0xFFFFFFFFu);
 }
 
+// A Linux path ends its directory at the last "/" only; a path without any (one written on the
+// older system) at its last backslash or colon.
 TEST(FileNamePart, EndsAtTheLastSeparator) {
     EXPECT_EQ(kv::FileNamePart("C:\\WIN\\KERNEL.EXE"), "KERNEL.EXE");
     EXPECT_EQ(kv::FileNamePart("A:PROG.EXE"), "PROG.EXE");
     EXPECT_EQ(kv::FileNamePart("/usr/lib/libc.so.6"), "libc.so.6");
     EXPECT_EQ(kv::FileNamePart("bash"), "bash");
     EXPECT_EQ(kv::FileNamePart("/dir/"), "");
+    EXPECT_EQ(kv::FileNamePart("/tmp/n/a:b.so"), "a:b.so");
+    EXPECT_EQ(kv::FileNamePart("/tmp/n/a\\b.so"), "a\\b.so");
+    EXPECT_EQ(kv::FileNamePart("/tmp/C:\\WIN\\KERNEL.EXE"), "C:\\WIN\\KERNEL.EXE");
 }
 
 }  // namespace

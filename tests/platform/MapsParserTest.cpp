@@ -47,6 +47,16 @@ TEST(MapsParser, PathIsTheWholeRestOfTheLine) {
     }
 }
 
+// The maps text escapes only a newline, as "\012"; every other byte is the name's own.
+TEST(MapsParser, DecodesTheNewlineEscape) {
+    EXPECT_EQ(kv::DecodeMapsPath("/tmp/n/libnl\\012line.so"), "/tmp/n/libnl\nline.so");
+    EXPECT_EQ(kv::DecodeMapsPath("/a\\012\\012b\\012"), "/a\n\nb\n");
+    EXPECT_EQ(kv::DecodeMapsPath("/tmp/a\\b.so"), "/tmp/a\\b.so");
+    EXPECT_EQ(kv::DecodeMapsPath("/tmp/a\\01"), "/tmp/a\\01");
+    EXPECT_EQ(kv::DecodeMapsPath("/tmp/a\tb:c.so"), "/tmp/a\tb:c.so");
+    EXPECT_EQ(kv::DecodeMapsPath(""), "");
+}
+
 TEST(MapsParser, RejectsMalformedLines) {
     const std::string lines[] = {
         "",

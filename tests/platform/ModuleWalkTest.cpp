@@ -317,7 +317,7 @@ TEST_F(WalkTest, ProcmapQueryAndTextGiveTheSameList) {
     EXPECT_EQ(byQuery, byText);
     std::map<std::string, uint32_t> usage;
     for (auto& t : byQuery) usage[std::get<0>(t)] = std::get<3>(t);
-    EXPECT_EQ(usage[dir.File("libkv probe\\012newline.so")], 2u);
+    EXPECT_EQ(usage[library], 2u);  // the newline as itself, both ways
     EXPECT_EQ(usage[dir.File("Face.TTF")], 1u);
     EXPECT_EQ(usage[dir.File("libgone.so (deleted)")], 1u);
     EXPECT_GT(usage[kv::test::BinFile("walk_mapper")], 0u);

@@ -163,10 +163,15 @@ QString FormatRowForFile(const QString& row, const QString& kind) {
     std::array<QString, kFields> fields = SplitRow(row, tab);
     const Layout& layout = LayoutFor(kind);
     bool longField = false;
+    bool restAfterEmptyName = false;
     for (int i = 0; i < kFields; ++i) {
         fields[i] = Cleaned(TrimSpaces(fields[i]));
         if (CharCount(fields[i]) > layout[i].Width()) longField = true;
+        if (i > 0 && !fields[i].isEmpty()) restAfterEmptyName = true;
     }
+    // The reader trims a line before taking its columns, so a row with an empty name and any
+    // other field would read back shifted: it carries its fields too.
+    if (fields[0].isEmpty() && restAfterEmptyName) longField = true;
     QString line;
     line.reserve(kListFileColumns + (longField ? 200 : 0));
     for (int i = 0; i < kFields; ++i) {

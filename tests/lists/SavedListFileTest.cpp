@@ -130,6 +130,10 @@ TEST_F(SavedListFileTest, LongFieldsKeepTheColumnsAndCarryTheirFullText) {
     EXPECT_EQ(RowFromFileLine(BytesFromText(columns), kKindList),
               QString(12, u'n') + u'\t' + dir.left(34) +
                   QStringLiteral("\t 1000\t1000000\t05/31/1994\t03:10p\t"));
+    // A row without a name would read back shifted from its columns: it carries its fields.
+    const QString nameless = QStringLiteral("\t/dir/\t 0001\t0000001\t01/01/1980\t12:00a\t");
+    EXPECT_EQ(RowFromFileLine(BytesFromText(FormatRowForFile(nameless, kKindList)), kKindList),
+              nameless);
     // A comparison's directory column is 31 wide.
     const QString compared = QStringLiteral("(2)a.so\t") + QString(32, u'd') +
                              QStringLiteral("\t 0001\t0000001\t01/01/1980\t12:00a\t");

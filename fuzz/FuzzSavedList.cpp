@@ -1,0 +1,61 @@
+// Reads arbitrary bytes as a saved list file, as a restore reads it: the header's checks, then
+// every row line. Every row has its seven fields (or is a comparison's heading row), holds no
+// control character, and a saved list's row written again reads back as the same row; bytes go
+// through the text of a row and back unchanged.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "ModuleList.h"
+#include "PathText.h"
+#include "SavedListFile.h"
+
+namespace {
+
+// Saved list files of real machines run to a few hundred kilobytes.
+char kMaxLen[] = "-max_len=1048576";
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void CheckRow(const QString& row, const QString& kind) {
+    for (QChar c : row) Check(c == u'\t' || (c.unicode() >= 0x20 && c.unicode() != 0x7F));
+    if (kind == kv::kKindCompare && row.startsWith(QStringLiteral("\t**** "))) return;
+    Check(row.count(u'\t') == 6);
+    const QString line = kv::FormatRowForFile(row, kind);
+    Check(!line.contains(u'\r') && !line.contains(u'\n'));
+    Check(line.size() >= kv::kListFileColumns);
+    if (kind == kv::kKindList) Check(kv::RowFromFileLine(kv::BytesFromText(line), kind) == row);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
+    }
+    static char** args = new char*[static_cast<size_t>(*argc) + 2];
+    for (int i = 0; i < *argc; ++i) args[i] = (*argv)[i];
+    args[(*argc)++] = kMaxLen;
+    args[*argc] = nullptr;
+    *argv = args;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    Check(kv::BytesFromText(kv::TextFromBytes(bytes)) == bytes);
+
+    const kv::LineSource lines = kv::LinesOf(bytes);
+    kv::SavedListHeader header;
+    kv::RunTimeError error;
+    if (kv::ReadListHeader(lines, &header, &error) != kv::HeaderResult::List) return 0;
+    QStringList rows;
+    Check(kv::ReadListRows(lines, header.kind, &rows, &error));
+    Check(static_cast<size_t>(rows.size()) <= size);
+    for (const QString& row : rows) CheckRow(row, header.kind);
+    return 0;
+}

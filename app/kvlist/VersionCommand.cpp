@@ -1,12 +1,9 @@
 // kvlist version [--json] FILE...: each file's version resource as the version window shows it.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "VersionApi.h"
 #include "VersionReader.h"
 
 namespace kv {
@@ -106,10 +103,12 @@ int RunVersionCommand(const std::vector<std::string>& args) {
     int exitStatus = kExitOk;
     bool printedPlain = false;  // a blank line goes between two files' blocks, never first
     for (size_t i = 0; i < paths.size(); ++i) {
-        FileVersion file = ReadFile(paths[i]);
-        struct stat st;
-        if (::stat(paths[i].c_str(), &st) != 0) {
-            std::fprintf(stderr, "%s: %s\n", paths[i].c_str(), std::strerror(errno));
+        const std::string error = FileReadError(paths[i].c_str());
+        FileVersion file;
+        file.path = paths[i];
+        if (error.empty()) file = ReadFile(paths[i]);
+        if (!error.empty()) {
+            std::fprintf(stderr, "%s: %s\n", paths[i].c_str(), error.c_str());
         } else if (const char* message = VersionStatusMessage(file.status)) {
             std::fprintf(stderr, "%s: %s\n", paths[i].c_str(), message);
         }

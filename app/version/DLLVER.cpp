@@ -15,6 +15,7 @@
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "Twips.h"
+#include "VersionApi.h"
 
 namespace kv {
 namespace {
@@ -200,8 +201,14 @@ void DLLVER::Form_Load() {
     path_ = PendingPath;
     lblTitle->setText(path_);
 
-    const VersionReadStatus status =
-        ReadVersionInfo(QFile::encodeName(path_).toStdString(), &fixed_, &strings_, &names_);
+    const std::string file = QFile::encodeName(path_).toStdString();
+    // A file that cannot be read says why, as the system puts it, not that it has no version.
+    if (const std::string error = FileReadError(file.c_str()); !error.empty()) {
+        MsgBox(path_ + QStringLiteral(": ") + QString::fromLocal8Bit(error));
+        LoadSucceeded = false;
+        return;
+    }
+    const VersionReadStatus status = ReadVersionInfo(file, &fixed_, &strings_, &names_);
     if (!ReportStatus(status)) {
         LoadSucceeded = false;
         return;

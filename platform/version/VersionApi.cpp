@@ -1,6 +1,11 @@
 #include "VersionApi.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -39,6 +44,16 @@ bool CopyBlock(const std::string& block, uint32_t len, void* data) {
 }
 
 }  // namespace
+
+std::string FileReadError(const char* path) {
+    // A directory opens read-only on Linux; only reading it fails, so it is told apart first.
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st;
+    int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    ::close(fd);
+    return error != 0 ? std::strerror(error) : std::string();
+}
 
 uint32_t GetFileVersionInfoSize(const char* path, uint32_t* handle) {
     if (handle) *handle = 0;

@@ -5,9 +5,13 @@
 // value, padding to 4 bytes, then its children. PE blocks are converted, texts in UTF-8.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kv {
 
+// The system's text for why path cannot be read as a file ("Is a directory", "Permission
+// denied", "No such file or directory"); empty when it can be read.
+std::string FileReadError(const char* path);
 // The root node's length; 0 when the file has no version resource (ELF, text, a directory …).
 uint32_t GetFileVersionInfoSize(const char* path, uint32_t* handle);
 // Copies the block (cut to len) into data; false when it cannot be read.

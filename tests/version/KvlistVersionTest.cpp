@@ -1,8 +1,11 @@
 // kvlist version run as a real process: plain and JSON output, messages and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -24,11 +27,12 @@ std::string Slurp(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-ProcessResult Kvlist(const std::string& args) {
+// kvlist with args; prefix runs it through another program (another user's, for one).
+ProcessResult Kvlist(const std::string& args, const std::string& prefix = "") {
     std::string out = kvtest::WriteTemp("kvlist.out", ""),
                 err = kvtest::WriteTemp("kvlist.err", "");
     std::string command =
-        std::string(KELVANE_BIN_DIR) + "/kvlist " + args + " >" + out + " 2>" + err;
+        prefix + std::string(KELVANE_BIN_DIR) + "/kvlist " + args + " >" + out + " 2>" + err;
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
 }
@@ -175,4 +179,37 @@ TEST(KvlistVersion, ExitStatuses) {
     for (const Case& c : cases) EXPECT_EQ(Kvlist(c.args).exitStatus, c.exitStatus) << c.args;
     EXPECT_NE(Kvlist("version /no/such/file").err.find("No such file or directory"),
               std::string::npos);
+}
+
+// A path that cannot be read as a file gives the system's own reason, not "no version resource".
+// Root reads every file, so as root the unreadable file is read by an ordinary user's kvlist.
+TEST(KvlistVersion, UnreadablePathsGiveTheSystemsReason) {
+    const std::string folder = kvtest::WriteTemp("folder.dll", "");
+    std::remove(folder.c_str());
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string locked = kvtest::WriteTemp("locked.dll", Slurp(kData + "one_lang32.dll"));
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    std::string asUser;
+    if (geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        chmod(std::filesystem::path(locked).parent_path().c_str(), 0755);
+    }
+    struct Case {
+        std::string command, err;
+    } cases[] = {
+        {"version " + folder, folder + ": Is a directory\n"},
+        {"version --json " + folder, folder + ": Is a directory\n"},
+        {"version " + locked + " " + kData + "one_lang64.dll", locked + ": Permission denied\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ProcessResult run =
+            Kvlist(c.command, c.err.find("Permission") != std::string::npos ? asUser : "");
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_EQ(Kvlist("version --json " + folder).out,
+              "{\"path\":\"" + folder + "\",\"status\":-1}\n");
+    rmdir(folder.c_str());
 }

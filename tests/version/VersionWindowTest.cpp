@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -308,10 +309,12 @@ TEST(ShowVersionWindow, MissingOrUnreadableResourceGivesItsMessageAndNoWindow) {
     const std::string unreadable = kvtest::WriteTemp(
         "nofixed.exe", kvtest::BuildNe({{0x8010, "", kvtest::Build16(noFixed)}}, {4, 0}));
     const std::string text = kvtest::WriteTemp("notes.txt", "just text\n");
+    const QString folder = QFileInfo(QString::fromStdString(text)).absolutePath();
     struct Case {
         QString path;
         QString message;
     } cases[] = {
+        {folder, folder + QStringLiteral(": Is a directory")},
         {kData + QStringLiteral("no_version.dll"),
          QStringLiteral("A version resource was not found in this module.")},
         {QString::fromStdString(text),

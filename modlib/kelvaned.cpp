@@ -185,6 +185,10 @@ int16_t kvModuleFirst(void) {
     return kv::ModuleFirst(&state.entry) ? 1 : 0;
 }
 
+uint32_t kvUnreadableProcesses(void) {
+    return kv::SnapshotUnreadable();
+}
+
 int16_t kvModuleNext(void) {
     std::lock_guard lock(stateMutex);
     ClearCache();

@@ -52,6 +52,10 @@ KV_EXPORT int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour);
 // the name and directory show as "?".
 KV_EXPORT int32_t kvGridRow(char* buffer);
 
+// The processes the last kvModuleFirst could not read for want of permission: other users'
+// processes when the caller is not root, whose modules the walk therefore does not hold.
+KV_EXPORT uint32_t kvUnreadableProcesses(void);
+
 // The address of a string's characters.
 KV_EXPORT uintptr_t kvAddrOfVBString(const char* text);
 // Copies count bytes from source to destination; returns destination.

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "ActionCodes.h"
@@ -109,6 +110,7 @@ DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
     BuildToolbar();
     BuildTypePanel();
     BuildMenus();
+    BuildStatusBar();
     ShowMenusOf(nullptr);
     // Queued, as window messages are: a command that creates and fills windows runs to its end
     // before the windows it touched activate, and only the one left active counts.
@@ -178,6 +180,20 @@ void DLLMDI::BuildTypePanel() {
         connect(box, &QCheckBox::toggled, this, [this, i] { chkShowMod_Click(i); });
         chkShowMod[i] = box;
     }
+}
+
+// A label in the bar, not a bar message: a menu item's status tip would wipe a message away.
+void DLLMDI::BuildStatusBar() {
+    lblStatus = new QLabel(statusBar());
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(lblStatus, 1);
+    statusBar()->hide();
+}
+
+void DLLMDI::SetStatusText(const QString& text) {
+    lblStatus->setText(text);
+    statusBar()->setVisible(!text.isEmpty());
 }
 
 void DLLMDI::BuildMenus() {

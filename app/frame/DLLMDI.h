@@ -70,6 +70,7 @@ public:
     void SetLibraryButtonsVisible(bool visible) override;
     void SetDecrementEnabled(bool enabled) override;
     void SetCompareEnabled(bool enabled) override;
+    void SetStatusText(const QString& text) override;
     void StartClickTimer() override;
     QIcon CompareIcon() const override { return imgCompareIcon; }
     QIcon ListIcon() const override { return listIcon_; }
@@ -89,6 +90,7 @@ public:
     QLabel* lblShow;
     std::array<QCheckBox*, 6> chkShowMod{};
     QLineEdit* txtcmmt;
+    QLabel* lblStatus;  // the status bar's text
     QTimer* TimerClicked;
     QPixmap imgCompEnabled;
     QPixmap imgCompDisabled;
@@ -103,6 +105,7 @@ private:
     void BuildToolbar();
     void BuildTypePanel();
     void BuildMenus();
+    void BuildStatusBar();
     void ShowMenusOf(ListForm* child);
     void SubWindowActivated();
     void CreateMainList();

@@ -11,6 +11,7 @@
 #include "DLLVER.h"
 #include "Frame.h"
 #include "GridView.h"
+#include "KvBinding.h"
 #include "ListGrid.h"
 #include "ListRegistry.h"
 #include "ListStore.h"
@@ -85,8 +86,13 @@ void DLLMain::Form_Load() {
 }
 
 bool DLLMain::BuildCurrentList() {
-    if (ModuleSource* source = CurrentListSource()) return kv::BuildCurrentList(*this, *source);
-    return kv::BuildCurrentList(*this);
+    KvModuleSource program(KvBinding::Program());
+    ModuleSource& source = CurrentListSource() ? *CurrentListSource() : program;
+    const bool built = kv::BuildCurrentList(*this, source);
+    if (built) {
+        if (Frame* frame = TheFrame()) frame->SetStatusText(WalkNote(source.UnreadableProcesses()));
+    }
+    return built;
 }
 
 void DLLMain::UpdateListTitle() {

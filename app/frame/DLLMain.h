@@ -25,6 +25,7 @@ public:
     void Form_Activate() override;
 
     // Rebuilds the current list from the system; false (after its message) when it could not.
+    // The frame's status bar then says whether the walk missed other users' processes.
     bool BuildCurrentList();
     // kv::SelectModuleRow over this window's grid and the rows it shows.
     void SelectModuleRow(const QString& name, int topRow);

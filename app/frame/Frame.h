@@ -34,6 +34,9 @@ public:
     virtual void SetDecrementEnabled(bool enabled) = 0;  // cmdtbb(6)
     virtual void SetCompareEnabled(bool enabled) = 0;
 
+    // The status bar below the document area: the text, or no bar when the text is empty.
+    virtual void SetStatusText(const QString& text) = 0;
+
     // Sets GridClicked and starts the one-second click window.
     virtual void StartClickTimer() = 0;
 

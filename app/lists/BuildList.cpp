@@ -33,6 +33,10 @@ void WalkModules(ModuleSource& source, SortedList& sorted) {
 
 }  // namespace
 
+QString WalkNote(uint32_t unreadable) {
+    return unreadable > 0 ? kOwnProcessesOnly : QString();
+}
+
 QString ListTitleText(const QString& stamp, int modules) {
     return stamp + QStringLiteral(" -- ") + QString::number(modules) + QStringLiteral(" modules");
 }

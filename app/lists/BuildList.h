@@ -13,6 +13,13 @@ inline constexpr uint32_t kVersionBufferSize = 30000;
 inline const QString kNoMemoryToBuild =
     QStringLiteral("Could not allocate enough memory to build list");
 
+inline const QString kOwnProcessesOnly =
+    QStringLiteral("Showing the modules of your own processes only; run as root to see all.");
+
+// What the frame's status bar says after a walk that could not read unreadable processes: that
+// the list holds only the user's own processes' modules; nothing when it read them all.
+QString WalkNote(uint32_t unreadable);
+
 // The current list's title: "mm-dd-yyyy hh:mm:ss -- N modules" from the stamp and the count.
 QString ListTitleText(const QString& stamp, int modules);
 

@@ -11,9 +11,10 @@ namespace kv {
 namespace {
 
 const char* const kExportNames[] = {
-    "kvModuleFirst",   "kvModuleNext",   "kvModuleName",     "kvModulePath",
-    "kvModuleUsage",   "kvModuleHandle", "kvModuleSize",     "kvModuleDateStr",
-    "kvModuleTimeStr", "kvGridRow",      "kvAddrOfVBString", "kvCopyByPointer",
+    "kvModuleFirst",   "kvModuleNext",   "kvModuleName",          "kvModulePath",
+    "kvModuleUsage",   "kvModuleHandle", "kvModuleSize",          "kvModuleDateStr",
+    "kvModuleTimeStr", "kvGridRow",      "kvUnreadableProcesses", "kvAddrOfVBString",
+    "kvCopyByPointer",
 };
 
 // A returned length, kept inside the buffer it measures.
@@ -95,6 +96,9 @@ int32_t KvBinding::kvModuleTimeStr(char* buffer, int16_t twelveHour) {
 }
 int32_t KvBinding::kvGridRow(char* buffer) {
     return Get<decltype(&::kvGridRow)>(kGridRow)(buffer);
+}
+uint32_t KvBinding::kvUnreadableProcesses() {
+    return Get<decltype(&::kvUnreadableProcesses)>(kUnreadable)();
 }
 uintptr_t KvBinding::kvAddrOfVBString(const char* text) {
     return Get<decltype(&::kvAddrOfVBString)>(kAddrOf)(text);

@@ -51,6 +51,7 @@ public:
     int32_t kvModuleDateStr(char* buffer);
     int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour);
     int32_t kvGridRow(char* buffer);
+    uint32_t kvUnreadableProcesses();
     uintptr_t kvAddrOfVBString(const char* text);
     void* kvCopyByPointer(void* destination, const void* source, uint16_t count);
 
@@ -70,6 +71,7 @@ private:
         kDateStr,
         kTimeStr,
         kGridRow,
+        kUnreadable,
         kAddrOf,
         kCopy,
         kExportCount

@@ -6,7 +6,9 @@ namespace kv {
 
 KvModuleSource::KvModuleSource(KvBinding& binding) : binding_(binding) {}
 bool KvModuleSource::First() {
-    return binding_.kvModuleFirst() != 0;
+    const bool any = binding_.kvModuleFirst() != 0;
+    unreadable_ = binding_.kvUnreadableProcesses();
+    return any;
 }
 bool KvModuleSource::Next() {
     return binding_.kvModuleNext() != 0;

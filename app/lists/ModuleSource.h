@@ -1,6 +1,7 @@
 #pragma once
 // Where the current list's modules come from: one walk over the system's modules, giving each
 // module's path and grid row. The program walks through libkelvaned.so; tests feed a fixture.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,12 @@ public:
     virtual bool Next() = 0;            // false past the last module
     virtual std::string Path() = 0;     // the module file's full path
     virtual std::string GridRow() = 0;  // name TAB directory TAB usage TAB size TAB date TAB time
+    // The processes the walk that First began could not read (another user's, as non-root).
+    virtual uint32_t UnreadableProcesses() const { return 0; }
 };
 
-// The walk of libkelvaned.so (kvModuleFirst, kvModuleNext, kvModulePath, kvGridRow). Its calls
-// throw KvBindingError when the library or an export is missing.
+// The walk of libkelvaned.so (kvModuleFirst, kvUnreadableProcesses, kvModuleNext, kvModulePath,
+// kvGridRow). Its calls throw KvBindingError when the library or an export is missing.
 class KvModuleSource : public ModuleSource {
 public:
     explicit KvModuleSource(KvBinding& binding);
@@ -26,9 +29,11 @@ public:
     bool Next() override;
     std::string Path() override;
     std::string GridRow() override;
+    uint32_t UnreadableProcesses() const override { return unreadable_; }
 
 private:
     KvBinding& binding_;
+    uint32_t unreadable_ = 0;
 };
 
 // A fixed list of modules, in walk order.
@@ -43,6 +48,9 @@ public:
     bool Next() override;
     std::string Path() override;
     std::string GridRow() override;
+    uint32_t UnreadableProcesses() const override { return unreadable; }
+
+    uint32_t unreadable = 0;  // what the walk reports it could not read
 
 private:
     std::vector<Module> modules_;

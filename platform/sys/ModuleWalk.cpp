@@ -26,6 +26,7 @@ WalkSettings gSettings;
 // The snapshot that ModuleFirst took and ModuleNext steps through.
 std::mutex gSnapshotMutex;
 std::vector<ModuleInfo> gSnapshot;
+uint32_t gSnapshotUnreadable = 0;  // processes that snapshot could not read
 
 // A worker more pays for itself only with this many processes to read: below it, waking the
 // thread and the kernel's contention for /proc cost more than the thread reads.
@@ -115,8 +116,9 @@ void KeepCosts(const std::string& procRoot, size_t processes,
     for (auto [cost, pid] : heaviest) gLastHeaviest.push_back(pid);
 }
 
-// Reads every process, spread over a small pool; each worker fills its own table.
-MappedFileTable ScanProcesses(const WalkSettings& s) {
+// Reads every process, spread over a small pool; each worker fills its own table. unreadable
+// receives the processes that could not be read for want of permission.
+MappedFileTable ScanProcesses(const WalkSettings& s, uint32_t* unreadable) {
     ProcessQueue queue(s.procRoot);
     if (queue.Expected() == 0) queue.List();  // nothing known to read meanwhile
     ScanOptions options{s.procRoot, -1, s.selfPid, s.useProcmapQuery};
@@ -132,6 +134,8 @@ MappedFileTable ScanProcesses(const WalkSettings& s) {
         }
     });
     KeepCosts(s.procRoot, queue.Expected(), costs);
+    *unreadable = 0;
+    for (const ProcessScanner& scanner : scanners) *unreadable += scanner.Denied();
     MappedFileTable merged = std::move(scanners[0].Table());
     for (unsigned i = 1; i < workers; ++i) MergeTables(&merged, scanners[i].Table());
     return merged;
@@ -195,9 +199,11 @@ WalkSettings GetWalkSettings() {
     return EffectiveSettings();
 }
 
-std::vector<ModuleInfo> SnapshotModules() {
+std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable) {
     WalkSettings s = EffectiveSettings();
-    MappedFileTable files = ScanProcesses(s);
+    uint32_t denied = 0;
+    MappedFileTable files = ScanProcesses(s, &denied);
+    if (unreadable != nullptr) *unreadable = denied;
     std::vector<ModuleInfo> modules;
     std::vector<pid_t> otherRootPids;  // per module: the process to look it up through, or 0
     modules.reserve(files.size());
@@ -229,9 +235,11 @@ std::vector<ModuleInfo> SnapshotModules() {
 
 bool ModuleFirst(MODULEENTRY* entry) {
     if (entry == nullptr || entry->dwSize != kModuleEntrySize) return false;
-    std::vector<ModuleInfo> modules = SnapshotModules();
+    uint32_t unreadable = 0;
+    std::vector<ModuleInfo> modules = SnapshotModules(&unreadable);
     std::lock_guard lock(gSnapshotMutex);
     gSnapshot = std::move(modules);
+    gSnapshotUnreadable = unreadable;
     if (gSnapshot.empty()) return false;
     FillEntry(gSnapshot[0], 0, entry);
     return true;
@@ -244,6 +252,11 @@ bool ModuleNext(MODULEENTRY* entry) {
     if (index == 0 || index >= gSnapshot.size()) return false;
     FillEntry(gSnapshot[index], index, entry);
     return true;
+}
+
+uint32_t SnapshotUnreadable() {
+    std::lock_guard lock(gSnapshotMutex);
+    return gSnapshotUnreadable;
 }
 
 std::string ModuleFactsPath(const MODULEENTRY& entry) {

@@ -49,8 +49,9 @@ struct ModuleInfo {
     bool kernelModule = false;
 };
 
-// One whole walk, in no particular order. Never fails: unreadable processes are skipped.
-std::vector<ModuleInfo> SnapshotModules();
+// One whole walk, in no particular order. Never fails: unreadable processes are skipped, and
+// with unreadable given it receives how many were not readable for want of permission.
+std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable = nullptr);
 
 // Fills the record from a fresh snapshot's first module; false when there is none.
 bool ModuleFirst(MODULEENTRY* entry);
@@ -58,5 +59,8 @@ bool ModuleFirst(MODULEENTRY* entry);
 bool ModuleNext(MODULEENTRY* entry);
 // The path to read the file facts of the module the record stands on (usually szExePath).
 std::string ModuleFactsPath(const MODULEENTRY& entry);
+// The processes that the snapshot of the last ModuleFirst could not read for want of
+// permission: not 0 when an ordinary user's walk misses other users' processes.
+uint32_t SnapshotUnreadable();
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,10 @@ uint32_t ProcessScanner::ScanProcess(pid_t pid) {
     char path[PATH_MAX];
     if (!ProcessFile(options_, pid, "maps", path, sizeof path)) return 0;
     FileDescriptor fd(openat(DirOf(options_), path, O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return 0;
+    if (fd.get() < 0) {
+        if (errno == EACCES || errno == EPERM) ++denied_;
+        return 0;
+    }
     counted_.clear();
     uint32_t mappings = 0;
     Outcome outcome = Outcome::kUnsupported;

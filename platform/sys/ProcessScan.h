@@ -75,6 +75,9 @@ public:
     // mappings read, a measure of what the process cost.
     uint32_t ScanProcess(pid_t pid);
     MappedFileTable& Table() { return table_; }
+    // Processes whose maps this scanner was not allowed to open (another user's, as non-root);
+    // one that ended meanwhile does not count.
+    uint32_t Denied() const { return denied_; }
 
 private:
     enum class Outcome { kRead, kEmpty, kUnsupported };
@@ -91,6 +94,7 @@ private:
     std::vector<MappedFile*> counted_;  // files counted for the process being read
     std::vector<char> buffer_;
     std::string name_;
+    uint32_t denied_ = 0;
 };
 
 // Adds every module of from into into.

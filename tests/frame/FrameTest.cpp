@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "FrameFixture.h"
 #include "Twips.h"
@@ -217,6 +218,26 @@ TEST_F(FrameTest, ButtonsSendTheirActionCodesToTheActiveChild) {
     EXPECT_EQ(restores, 1);
     QTest::mouseClick(frame->cmdtbb[3], Qt::LeftButton);
     EXPECT_EQ(RegisteredCount(), 1);
+}
+
+// A walk that could not read some processes (another user's) says so below the windows, and a
+// walk that read them all takes the note away.
+TEST_F(FrameTest, StatusBarSaysWhenTheWalkMissedOtherUsersProcesses) {
+    QStatusBar* bar = frame->statusBar();
+    EXPECT_FALSE(bar->isVisible());
+    source.unreadable = 3;
+    Refresh();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_EQ(
+        frame->lblStatus->text(),
+        QStringLiteral("Showing the modules of your own processes only; run as root to see all."));
+    EXPECT_TRUE(frame->lblStatus->isVisible());
+    // Below the document area, across the frame.
+    EXPECT_GE(bar->geometry().top(), frame->MdiArea()->geometry().bottom());
+    source.unreadable = 0;
+    Refresh();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(frame->lblStatus->text().isEmpty());
 }
 
 TEST_F(FrameTest, ClosingTheFrameEndsTheProgramWithoutQuestions) {

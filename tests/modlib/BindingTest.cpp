@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 
@@ -60,7 +65,7 @@ TEST(Binding, MissingExportNamesIt) {
               "libkelvaned.so has no export kvModuleNext");
 }
 
-// The library exports the twelve kv… functions and nothing of what it links in.
+// The library exports the thirteen kv… functions and nothing of what it links in.
 TEST(Binding, LibraryExportsOnlyTheKvFunctions) {
     std::string command =
         std::string("nm -D --defined-only '") + KELVANE_BIN_DIR + "/libkelvaned.so' 2>&1";
@@ -76,10 +81,11 @@ TEST(Binding, LibraryExportsOnlyTheKvFunctions) {
     ASSERT_EQ(pclose(nm), 0);
     for (const char* linkerOwn : {"_init", "_fini", "_edata", "_end", "__bss_start"})
         names.erase(linkerOwn);
-    std::set<std::string> expected = {"kvModuleFirst", "kvModuleNext",     "kvModuleName",
-                                      "kvModulePath",  "kvModuleUsage",    "kvModuleHandle",
-                                      "kvModuleSize",  "kvModuleDateStr",  "kvModuleTimeStr",
-                                      "kvGridRow",     "kvAddrOfVBString", "kvCopyByPointer"};
+    std::set<std::string> expected = {
+        "kvModuleFirst",        "kvModuleNext",   "kvModuleName",     "kvModulePath",
+        "kvModuleUsage",        "kvModuleHandle", "kvModuleSize",     "kvModuleDateStr",
+        "kvModuleTimeStr",      "kvGridRow",      "kvAddrOfVBString", "kvCopyByPointer",
+        "kvUnreadableProcesses"};
     EXPECT_EQ(names, expected);
 }
 
@@ -116,6 +122,54 @@ TEST(Binding, WalksTheRealSystem) {
                   static_cast<unsigned>(st.st_size), t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
     EXPECT_NE(libraryRow.find(facts), std::string::npos) << libraryRow << " lacks " << facts;
     KvBinding::SetProgramDirectory({});
+}
+
+// Whether some process in /proc belongs to another user than uid.
+bool AnotherUsersProcess(uid_t uid) {
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = readdir(proc)) {
+        struct stat st {};
+        const std::string name = entry->d_name;
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (stat(("/proc/" + name).c_str(), &st) == 0 && st.st_uid != uid) found = true;
+    }
+    closedir(proc);
+    return found;
+}
+
+// An ordinary user may not read other users' processes: the walk says how many it missed, more
+// than root misses (here the test, in a child that becomes nobody; root may miss a sandbox's own
+// processes too).
+TEST(Binding, WalkCountsTheProcessesItMayNotRead) {
+    uint32_t rootMisses = 0;
+    if (geteuid() == 0) {
+        KvBinding::SetProgramDirectory(KELVANE_BIN_DIR);
+        KvBinding& kv = KvBinding::Program();
+        ASSERT_EQ(kv.kvModuleFirst(), 1);
+        rootMisses = kv.kvUnreadableProcesses();
+        KvBinding::SetProgramDirectory({});
+    }
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(60);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        if (!AnotherUsersProcess(geteuid())) _exit(77);
+        try {
+            KvBinding kv(KELVANE_BIN_DIR);
+            if (kv.kvModuleFirst() != 1) _exit(2);
+            _exit(kv.kvUnreadableProcesses() > rootMisses ? 0 : 1);
+        } catch (const KvBindingError&) {
+            _exit(3);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no process of another user to miss";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

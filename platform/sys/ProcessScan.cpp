@@ -57,7 +57,27 @@ RootIdentity RootOf(int dir, const char* path) {
             static_cast<ino_t>(st.stx_ino)};
 }
 
+// Whether a file may show under other names than this one: it has more than one link, or the
+// name does not lead to it from here (another mount namespace, or gone).
+bool NameMayNotBeTheOnly(const std::string& name, const FileIdentity& id) {
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0) return true;
+    return st.st_nlink > 1 || st.st_dev != id.dev || st.st_ino != id.ino;
+}
+
 }  // namespace
+
+bool OtherNamesCache::MayHaveOtherNames(const std::string& name, const FileIdentity& id) {
+    {
+        std::lock_guard lock(mutex_);
+        auto it = known_.find(id);
+        if (it != known_.end()) return it->second;
+    }
+    const bool other = NameMayNotBeTheOnly(name, id);
+    std::lock_guard lock(mutex_);
+    known_.emplace(id, other);
+    return other;
+}
 
 ProcessScanner::ProcessScanner(const ScanOptions& options)
     : options_(options), ownRoot_(RootOf(AT_FDCWD, "/")) {}
@@ -106,13 +126,16 @@ void ProcessScanner::Count(MappedFile& file, pid_t pid) {
     counted_.push_back(&file);
 }
 
-// Walks the file-backed mappings one ioctl at a time; a file's name is asked for only the first
-// time this scanner meets the file.
+// Walks the file-backed mappings one ioctl at a time. A file's name is asked for the first time
+// this scanner meets the file, and again at each mapping of a file that may have other names,
+// keeping the smallest; a mapping that continues the one before it in the file and in memory (the
+// next segment of one load) has that one's name.
 ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t* mappings) {
-    QueriedMapping m;
+    QueriedMapping m, previous;
+    FileIdentity previousId;
     uint64_t addr = 0;
     bool any = false;
-    for (;;) {
+    for (;; previous = m) {
         QueryStatus status = QueryMapping(fd, addr, &m);
         if (status == QueryStatus::kUnsupported && !any) return Outcome::kUnsupported;
         if (status != QueryStatus::kFound || m.end <= addr) break;
@@ -120,6 +143,9 @@ ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t*
         ++*mappings;
         addr = m.end;
         FileIdentity id{makedev(m.devMajor, m.devMinor), static_cast<ino_t>(m.inode)};
+        const bool continues = *mappings > 1 && id == previousId && m.start == previous.end &&
+                               m.offset - previous.offset == m.start - previous.start;
+        previousId = id;
         auto [it, inserted] = table_.try_emplace(id);
         MappedFile& file = it->second;
         if (!file.named) {
@@ -131,6 +157,13 @@ ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t*
             file.named = true;
             file.filePath = IsFilePath(file.path);
             file.font = IsFontPath(file.path);
+            file.otherNames =
+                file.filePath && (options_.otherNames != nullptr
+                                      ? options_.otherNames->MayHaveOtherNames(file.path, id)
+                                      : NameMayNotBeTheOnly(file.path, id));
+        } else if (file.otherNames && !continues && QueryMappingName(fd, m.start, &name_) &&
+                   name_ < file.path && IsFilePath(name_)) {
+            file.path = name_;
         }
         if (file.filePath && (m.executable || file.font)) Count(file, pid);
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,11 +28,14 @@ struct FileIdentityHash {
 
 // What the scan learned of one file.
 struct MappedFile {
-    std::string path;        // smallest path seen in byte order (the first one, through the ioctl)
+    std::string path;        // smallest path seen in byte order
     pid_t lastPid = 0;       // the last process counted, so that each process counts once
     pid_t somePid = 0;       // a process that maps it as a module, for reading it through its root
     uint32_t processes = 0;  // processes other than ourselves that map it as a module
     bool named = false;
+    // The file may have further names (hard links, or a name that is not ours): the ioctl asks
+    // for its name at every mapping, not only the first.
+    bool otherNames = false;
     bool module = false;  // some process maps it as code, or it is a font
     bool selfMaps = false;
     bool filePath = false;  // the name can be a module file (not memfd, /dev, ...)
@@ -40,11 +44,23 @@ struct MappedFile {
 };
 using MappedFileTable = std::unordered_map<FileIdentity, MappedFile, FileIdentityHash>;
 
+// Which files of one walk may have other names than the one first met (hard links, or a name
+// that does not lead to the file from here), looked up once a walk whichever worker meets them.
+class OtherNamesCache {
+public:
+    bool MayHaveOtherNames(const std::string& name, const FileIdentity& id);
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<FileIdentity, bool, FileIdentityHash> known_;
+};
+
 struct ScanOptions {
     std::string procRoot = "/proc";
     int procDir = -1;  // procRoot opened as a directory, when the caller has it open
     pid_t selfPid = -1;
     bool useProcmapQuery = true;
+    OtherNamesCache* otherNames = nullptr;  // shared by the workers of a walk; nullptr: none
 };
 
 // A root directory: its mount and its inode. Two processes with the same root see the same files

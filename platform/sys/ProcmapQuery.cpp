@@ -61,6 +61,7 @@ QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out) {
     }
     out->start = q.vma_start;
     out->end = q.vma_end;
+    out->offset = q.vma_offset;
     out->executable = (q.vma_flags & PROCMAP_QUERY_VMA_EXECUTABLE) != 0;
     out->devMajor = q.dev_major;
     out->devMinor = q.dev_minor;

@@ -9,6 +9,7 @@ namespace kv {
 struct QueriedMapping {
     uint64_t start = 0;
     uint64_t end = 0;
+    uint64_t offset = 0;  // in the file, of start
     bool executable = false;
     unsigned devMajor = 0;
     unsigned devMinor = 0;

@@ -323,4 +323,43 @@ TEST_F(WalkTest, ProcmapQueryAndTextGiveTheSameList) {
     EXPECT_GT(usage[kv::test::BinFile("walk_mapper")], 0u);
 }
 
+// One file under two names (hard links): the smallest name in byte order, both ways of reading,
+// whichever name lies at the lower address. The ioctl meets "zz.so" first here.
+TEST_F(WalkTest, AFileWithTwoNamesShowsUnderTheSmallest) {
+    TempDir dir;
+    const std::string aa = dir.File("aa.so"), zz = dir.File("zz.so");
+    kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), zz);
+    ASSERT_EQ(link(zz.c_str(), aa.c_str()), 0);
+    // Two pages side by side: zz.so in the lower, aa.so in the upper, aa.so mapped first.
+    void* area = mmap(nullptr, 2 * 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(area, MAP_FAILED);
+    char* low = static_cast<char*>(area);
+    for (auto [path, at] : {std::pair{aa, low + 4096}, std::pair{zz, low}}) {
+        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(mmap(at, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE | MAP_FIXED, fd, 0), at);
+        close(fd);
+    }
+    std::string root = dir.File("proc");
+    mkdir(root.c_str(), 0755);
+    const std::string self = std::to_string(getpid());
+    ASSERT_EQ(symlink(("/proc/" + self).c_str(), (root + "/" + self).c_str()), 0);
+    struct stat st;
+    ASSERT_EQ(stat(aa.c_str(), &st), 0);
+    for (bool query : {true, false}) {
+        kv::WalkSettings s;
+        s.procRoot = root;
+        s.useProcmapQuery = query;
+        kv::SetWalkSettings(s);
+        for (int walk = 0; walk < 2; ++walk) {
+            std::vector<std::string> names;
+            for (const ModuleInfo& mi : kv::SnapshotModules()) {
+                if (mi.dev == st.st_dev && mi.ino == st.st_ino) names.push_back(mi.path);
+            }
+            EXPECT_EQ(names, std::vector<std::string>{aa}) << (query ? "ioctl" : "text");
+        }
+    }
+    munmap(area, 2 * 4096);
+}
+
 }  // namespace

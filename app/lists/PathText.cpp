@@ -47,22 +47,24 @@ int Utf8Sequence(std::string_view bytes, size_t i, char32_t* code) {
     return 0;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+// Writes the UTF-8 form of cp at w; returns the end.
+char* PutUtf8(char* w, char32_t cp) {
     if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
+        *w++ = static_cast<char>(cp);
     } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *w++ = static_cast<char>(0xC0 | (cp >> 6));
+        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *w++ = static_cast<char>(0xE0 | (cp >> 12));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
     } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        *w++ = static_cast<char>(0xF0 | (cp >> 18));
+        *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *w++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    return w;
 }
 
 }  // namespace
@@ -103,25 +105,35 @@ QString TextFromBytes(std::string_view bytes) {
 
 std::string BytesFromText(QStringView text) {
     std::string out;
-    out.reserve(static_cast<size_t>(text.size()));
+    AppendBytesFromText(out, text);
+    return out;
+}
+
+void AppendBytesFromText(std::string& out, QStringView text) {
+    // At most three bytes a unit (a pair of units gives four); written in place, then cut to
+    // what was written.
+    const size_t start = out.size();
+    out.resize(start + 3 * static_cast<size_t>(text.size()));
+    char* const begin = out.data() + start;
+    char* w = begin;
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = p[i];
         if (u < 0x80) {
-            out.push_back(static_cast<char>(u));
+            *w++ = static_cast<char>(u);
         } else if (IsEscape(u)) {
-            out.push_back(static_cast<char>(u - kEscapeBase));
+            *w++ = static_cast<char>(u - kEscapeBase);
         } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-            AppendUtf8(out, QChar::surrogateToUcs4(u, p[i + 1]));
+            w = PutUtf8(w, QChar::surrogateToUcs4(u, p[i + 1]));
             ++i;
         } else if (QChar::isSurrogate(u)) {
-            out.push_back('?');
+            *w++ = '?';
         } else {
-            AppendUtf8(out, u);
+            w = PutUtf8(w, u);
         }
     }
-    return out;
+    out.resize(start + static_cast<size_t>(w - begin));
 }
 
 QString ShownText(QStringView text) {

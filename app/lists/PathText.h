@@ -15,6 +15,8 @@ namespace kv {
 QString TextFromBytes(std::string_view bytes);
 // Characters as UTF-8, escapes as their bytes (a stray surrogate that is no escape as "?").
 std::string BytesFromText(QStringView text);
+// BytesFromText appended to out.
+void AppendBytesFromText(std::string& out, QStringView text);
 // The text with each escape as the Latin-1 character of its byte, for showing.
 QString ShownText(QStringView text);
 

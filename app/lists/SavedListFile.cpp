@@ -1,6 +1,7 @@
 #include "SavedListFile.h"
 
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #include "BuildList.h"
@@ -56,11 +57,28 @@ bool IsControl(char16_t u) {
 }
 
 // Control characters as "?", so that a field never holds a TAB or a line end.
-QString Cleaned(QString text) {
-    for (QChar& c : text) {
-        if (IsControl(c.unicode())) c = u'?';
+template <typename View>
+void AppendCleaned(QString& out, View text) {
+    const qsizetype start = out.size();
+    out.append(text);
+    for (qsizetype i = start; i < out.size(); ++i) {
+        if (IsControl(out[i].unicode())) out[i] = u'?';
     }
-    return text;
+}
+
+QString Cleaned(QStringView text) {
+    QString out;
+    out.reserve(text.size());
+    AppendCleaned(out, text);
+    return out;
+}
+
+template <typename View>
+View TrimmedView(View text) {
+    qsizetype start = 0, end = text.size();
+    while (start < end && text[start] == u' ') ++start;
+    while (end > start && text[end - 1] == u' ') --end;
+    return text.mid(start, end - start);
 }
 
 // Characters, a surrogate pair counting as one.
@@ -90,52 +108,85 @@ bool HasPairs(QStringView text) {
     return false;
 }
 
+bool HasPairs(QLatin1StringView) {
+    return false;
+}
+
 // Columns first to last (1-based) of a line; whatever of them the line has.
-QStringView Columns(QStringView line, bool pairs, int first, int last) {
-    if (!pairs) {
+template <typename View>
+View Columns(View line, bool pairs, int first, int last) {
+    if constexpr (std::is_same_v<View, QStringView>) {
+        if (pairs) {
+            const qsizetype from = UnitOfChar(line, first - 1);
+            return line.mid(from, UnitOfChar(line.mid(from), last - first + 1));
+        }
+    }
+    {
         if (first > line.size()) return {};
         return line.mid(first - 1, std::min<qsizetype>(last, line.size()) - (first - 1));
     }
-    const qsizetype from = UnitOfChar(line, first - 1);
-    return line.mid(from, UnitOfChar(line.mid(from), last - first + 1));
 }
 
 // field padded with spaces, or cut, to width characters.
-void AppendInColumn(QString& line, const QString& field, int width) {
-    const qsizetype count = CharCount(field);
+void AppendInColumn(QString& line, QStringView field, qsizetype count, int width) {
     if (count <= width) {
-        line += field;
-        line.append(QString(width - count, u' '));
+        AppendCleaned(line, field);
+        line.resize(line.size() + (width - count), u' ');
     } else {
-        line += QStringView(field).left(UnitOfChar(field, width));
+        AppendCleaned(line, field.left(UnitOfChar(field, width)));
     }
 }
 
-// The seven fields of a row after its name's TAB, the version being the rest after the sixth.
-std::array<QString, kFields> SplitRow(const QString& row, qsizetype firstTab) {
-    std::array<QString, kFields> fields;
-    fields[0] = row.left(firstTab);
+// The seven fields of a row, trimmed, the version being the rest after the sixth TAB.
+std::array<QStringView, kFields> SplitRow(QStringView row, qsizetype firstTab) {
+    std::array<QStringView, kFields> fields;
+    fields[0] = TrimmedView(row.left(firstTab));
     qsizetype from = firstTab + 1;
-    for (int i = 1; i < kFields; ++i) {
-        if (from > row.size()) break;
+    for (int i = 1; i < kFields && from <= row.size(); ++i) {
         const qsizetype tab = i < kFields - 1 ? row.indexOf(u'\t', from) : -1;
         const qsizetype end = tab < 0 ? row.size() : tab;
-        fields[i] = row.mid(from, end - from);
-        from = end + 1;
+        fields[i] = TrimmedView(row.mid(from, end - from));
         if (tab < 0) break;
+        from = end + 1;
     }
     return fields;
 }
 
-QString JoinRow(std::array<QString, kFields>& fields) {
-    QString row;
-    row.reserve(96);
+// The row line of a row with at least two TABs into line.
+void FormatFieldsInto(QStringView row, qsizetype tab, const Layout& layout, QString& line) {
+    const std::array<QStringView, kFields> fields = SplitRow(row, tab);
+    std::array<qsizetype, kFields> counts{};
+    bool longField = false;
+    bool restAfterEmptyName = false;
     for (int i = 0; i < kFields; ++i) {
-        if (i > 0) row += u'\t';
-        if (i == 2) row += u' ';  // the usage field keeps its leading space
-        row += fields[i];
+        counts[i] = CharCount(fields[i]);
+        if (counts[i] > layout[i].Width()) longField = true;
+        if (i > 0 && !fields[i].isEmpty()) restAfterEmptyName = true;
     }
-    return row;
+    // The reader trims a line before taking its columns, so a row with an empty name and any
+    // other field would read back shifted: it carries its fields too.
+    if (fields[0].isEmpty() && restAfterEmptyName) longField = true;
+    for (int i = 0; i < kFields; ++i) {
+        AppendInColumn(line, fields[i], counts[i], layout[i].Width());
+        line += QLatin1StringView(layout[i].after);
+    }
+    if (longField) {
+        for (QStringView field : fields) {
+            line += u'\t';
+            AppendCleaned(line, field);
+        }
+    }
+}
+
+void FormatRowInto(QStringView row, const Layout& layout, QString& line) {
+    line.clear();
+    const qsizetype tab = row.indexOf(u'\t');
+    if (tab < 0) return;
+    if (row.indexOf(u'\t', tab + 1) < 0) {
+        AppendCleaned(line, row.mid(1));
+        return;
+    }
+    FormatFieldsInto(row, tab, layout, line);
 }
 
 CaptionLookup& OpenCaptions() {
@@ -148,50 +199,25 @@ QString ErrorMessage(const RunTimeError& error) {
            QString::fromStdString(error.text);
 }
 
-bool WriteLine(const QString& text, std::string& scratch, const ByteSink& sink) {
-    scratch = BytesFromText(text);
-    scratch += "\r\n";
-    return sink(scratch);
-}
-
 }  // namespace
 
 QString FormatRowForFile(const QString& row, const QString& kind) {
-    const qsizetype tab = row.indexOf(u'\t');
-    if (tab < 0) return {};
-    if (row.indexOf(u'\t', tab + 1) < 0) return Cleaned(row.mid(1));
-    std::array<QString, kFields> fields = SplitRow(row, tab);
-    const Layout& layout = LayoutFor(kind);
-    bool longField = false;
-    bool restAfterEmptyName = false;
-    for (int i = 0; i < kFields; ++i) {
-        fields[i] = Cleaned(TrimSpaces(fields[i]));
-        if (CharCount(fields[i]) > layout[i].Width()) longField = true;
-        if (i > 0 && !fields[i].isEmpty()) restAfterEmptyName = true;
-    }
-    // The reader trims a line before taking its columns, so a row with an empty name and any
-    // other field would read back shifted: it carries its fields too.
-    if (fields[0].isEmpty() && restAfterEmptyName) longField = true;
     QString line;
-    line.reserve(kListFileColumns + (longField ? 200 : 0));
-    for (int i = 0; i < kFields; ++i) {
-        AppendInColumn(line, fields[i], layout[i].Width());
-        line += QLatin1StringView(layout[i].after);
-    }
-    if (longField) {
-        for (const QString& field : fields) {
-            line += u'\t';
-            line += field;
-        }
-    }
+    FormatRowInto(row, LayoutFor(kind), line);
     return line;
 }
 
-QString RowFromFileLine(std::string_view bytes, const QString& kind) {
-    const QString line = TrimSpaces(TextFromBytes(bytes));
-    const bool compare = kind == kKindCompare;
-    if (compare && line.startsWith(kHeadingLead)) return u'\t' + Cleaned(line);
-    std::array<QString, kFields> fields;
+namespace {
+
+// The row of a trimmed line, in either form of text.
+template <typename View>
+QString RowFromLine(View line, bool compare) {
+    if (compare && line.startsWith(kHeadingLead)) {
+        QString heading(1, u'\t');
+        AppendCleaned(heading, line);
+        return heading;
+    }
+    std::array<View, kFields> fields;
     const qsizetype tab = line.indexOf(u'\t');
     if (tab >= 0) {
         // The full fields after the columns.
@@ -203,15 +229,43 @@ QString RowFromFileLine(std::string_view bytes, const QString& kind) {
             from = end + 1;
         }
     } else {
-        const Layout& layout = LayoutFor(kind);
+        const Layout& layout = compare ? kCompareLayout : kListLayout;
         const bool pairs = HasPairs(line);
         for (int i = 0; i < kFields; ++i) {
             const int last = !compare && i == 1 ? kListDirectoryReadLast : layout[i].last;
-            fields[i] = Columns(line, pairs, layout[i].first, last).toString();
+            fields[i] = Columns(line, pairs, layout[i].first, last);
         }
     }
-    for (QString& field : fields) field = Cleaned(TrimSpaces(field));
-    return JoinRow(fields);
+    QString row;
+    row.reserve(line.size() + kFields);
+    for (int i = 0; i < kFields; ++i) {
+        if (i > 0) row += u'\t';
+        if (i == 2) row += u' ';  // the usage field keeps its leading space
+        AppendCleaned(row, TrimmedView(fields[i]));
+    }
+    return row;
+}
+
+QString RowFromLineBytes(std::string_view bytes, bool compare) {
+    bool ascii = true;
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        const QLatin1StringView text(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        return RowFromLine(TrimmedView(text), compare);
+    }
+    const QString text = TextFromBytes(bytes);
+    return RowFromLine(TrimmedView(QStringView(text)), compare);
+}
+
+}  // namespace
+
+QString RowFromFileLine(std::string_view bytes, const QString& kind) {
+    return RowFromLineBytes(bytes, kind == kKindCompare);
 }
 
 QString TitleForFile(ModuleList& list) {
@@ -220,17 +274,28 @@ QString TitleForFile(ModuleList& list) {
 
 bool WriteListFile(const QString& title, const QString& description, const QStringList& rows,
                    const QString& kind, const ByteSink& sink) {
-    std::string scratch;
-    if (!WriteLine(kTitleLead + Cleaned(title), scratch, sink) ||
-        !WriteLine(kDescriptionLead + u' ' + Cleaned(description), scratch, sink) ||
-        !WriteLine(QStringLiteral(" "), scratch, sink) ||
-        !WriteLine(kListFileHeader, scratch, sink) ||
-        !WriteLine(QStringLiteral(" "), scratch, sink))
+    constexpr size_t kChunk = 64 * 1024;
+    std::string chunk;
+    chunk.reserve(kChunk + 1024);
+    const auto add = [&](QStringView text) {
+        AppendBytesFromText(chunk, text);
+        chunk += "\r\n";
+        if (chunk.size() < kChunk) return true;
+        const bool written = sink(chunk);
+        chunk.clear();
+        return written;
+    };
+    if (!add(kTitleLead + Cleaned(title)) || !add(kDescriptionLead + u' ' + Cleaned(description)) ||
+        !add(u" ") || !add(kListFileHeader) || !add(u" "))
         return false;
+    const Layout& layout = LayoutFor(kind);
+    QString line;
+    line.reserve(kListFileColumns + 256);
     for (const QString& row : rows) {
-        if (!WriteLine(FormatRowForFile(row, kind), scratch, sink)) return false;
+        FormatRowInto(row, layout, line);
+        if (!add(line)) return false;
     }
-    return true;
+    return chunk.empty() || sink(chunk);
 }
 
 bool SaveListFile(const QString& name, const QString& title, const QString& description,
@@ -273,7 +338,8 @@ HeaderResult ReadListHeader(const LineSource& lines, SavedListHeader* header, Ru
     // Each header line, trimmed; false on a read error.
     const auto next = [&](QString* text) {
         if (lines(&bytes, error) != 0) return false;
-        *text = TrimSpaces(TextFromBytes(bytes));
+        const QString decoded = TextFromBytes(bytes);
+        *text = TrimmedView(QStringView(decoded)).toString();
         return true;
     };
     QString line;
@@ -298,7 +364,8 @@ bool ReadListRows(const LineSource& lines, const QString& kind, QStringList* row
                   RunTimeError* error) {
     std::string bytes;
     int result = 0;
-    while ((result = lines(&bytes, error)) == 0) rows->append(RowFromFileLine(bytes, kind));
+    const bool compare = kind == kKindCompare;
+    while ((result = lines(&bytes, error)) == 0) rows->append(RowFromLineBytes(bytes, compare));
     return result == kErrInputPastEnd;
 }
 

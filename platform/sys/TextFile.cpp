@@ -104,7 +104,10 @@ FILE* OpenStream(const std::string& path, FileMode mode, int* error) {
     if (f == nullptr) {
         *error = ErrorForErrno(errno, path);
         close(fd);
+        return nullptr;
     }
+    // Whole lists are read and written line by line: large blocks, few system calls.
+    setvbuf(f, nullptr, _IOFBF, 64 * 1024);
     return f;
 }
 
@@ -179,9 +182,20 @@ int LineInput(int fileNumber, std::string* line, RunTimeError* err) {
     line->clear();
     int c = getc_unlocked(f);
     if (c == EOF) return Fail(ferror(f) ? kErrDeviceIO : kErrInputPastEnd, err);
+    // Gathered in blocks: appending a character at a time costs more than the reading.
+    char block[512];
+    size_t n = 0;
+    size_t kept = 0;
     for (; c != EOF && c != '\n'; c = getc_unlocked(f)) {
-        if (line->size() < kMaxLineLength) line->push_back(static_cast<char>(c));
+        if (kept == kMaxLineLength) continue;
+        block[n++] = static_cast<char>(c);
+        ++kept;
+        if (n == sizeof block) {
+            line->append(block, n);
+            n = 0;
+        }
     }
+    line->append(block, n);
     if (c == EOF && ferror(f)) return Fail(kErrDeviceIO, err);
     if (!line->empty() && line->back() == '\r') line->pop_back();
     return Fail(0, err);

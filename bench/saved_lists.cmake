@@ -1,0 +1,4 @@
+# Saved lists: save and restore of 100,000 rows and their comparison, with comm and awk timed
+# in the same run.
+add_executable(bench_saved_lists ${CMAKE_CURRENT_LIST_DIR}/bench_saved_lists.cpp)
+target_link_libraries(bench_saved_lists PRIVATE kelvane_lists benchmark::benchmark)

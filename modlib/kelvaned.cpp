@@ -23,7 +23,11 @@
 #include <string>
 
 #include "FileFind.h"
+#include "ModuleRow.h"
 #include "ModuleWalk.h"
+
+static_assert(KV_ROW_BUFFER_SIZE >= PATH_MAX + kv::kRowFixedSize);
+static_assert(KV_DATE_BUFFER_SIZE >= kv::kDateTextSize && KV_TIME_BUFFER_SIZE >= kv::kTimeTextSize);
 
 namespace {
 
@@ -85,16 +89,6 @@ int32_t CopyOut(char* buffer, const char* text, size_t length) {
     return static_cast<int32_t>(length);
 }
 
-// As CopyOut, each control character written as "?".
-int32_t CopyCleaned(char* buffer, const char* text, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        buffer[i] = c < 0x20 || c == 0x7f ? '?' : text[i];
-    }
-    buffer[length] = '\0';
-    return static_cast<int32_t>(length);
-}
-
 // Fills the file-entry cache once per entry; the find takes read-only files as well. A file
 // that is not found leaves it zero for the rest of the entry.
 void FillCache() {
@@ -111,65 +105,14 @@ int32_t NameText(char* buffer) {
     return CopyOut(buffer, state.entry.szExePath + start, length - start);
 }
 
-int32_t RowNameText(char* buffer) {
-    size_t length = PathLength();
-    size_t start = NameStart(length);
-    return CopyCleaned(buffer, state.entry.szExePath + start, length - start);
-}
-
-int32_t RowDirectoryText(char* buffer) {
-    return CopyCleaned(buffer, state.entry.szExePath, NameStart(PathLength()));
-}
-
-// Writes value in decimal, zero-filled to at least minDigits digits, and a NUL; returns the
-// number of characters written. A 32-bit value has at most 10 digits.
-int32_t Decimal(char* out, uint32_t value, int minDigits) {
-    char digits[10];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    int32_t length = 0;
-    for (int pad = minDigits - n; pad > 0; --pad) out[length++] = '0';
-    while (n > 0) out[length++] = digits[--n];
-    out[length] = '\0';
-    return length;
-}
-
-// mm/dd/yyyy: month bits 8-5, day 4-0, years since 1980 bits 15-9.
 int32_t DateText(char* buffer) {
     FillCache();
-    unsigned date = state.cache.wrDate;
-    int32_t n = Decimal(buffer, (date >> 5) & 0x0f, 2);
-    buffer[n++] = '/';
-    n += Decimal(buffer + n, date & 0x1f, 2);
-    buffer[n++] = '/';
-    return n + Decimal(buffer + n, (date >> 9) + 1980, 4);
+    return static_cast<int32_t>(kv::DosDateText(state.cache.wrDate, buffer));
 }
 
-// hh:mm:ss, or hh:mm and "a" or "p": hour bits 15-11, minute 10-5, two-second count 4-0.
 int32_t TimeText(char* buffer, bool twelveHour) {
     FillCache();
-    unsigned time = state.cache.wrTime;
-    unsigned hour = time >> 11;
-    char half = 'a';
-    // 12 is not past noon here: 12:40 shows as 12:40a.
-    if (twelveHour && hour > 12) {
-        hour -= 12;
-        half = 'p';
-    }
-    int32_t n = Decimal(buffer, hour, 2);
-    buffer[n++] = ':';
-    n += Decimal(buffer + n, (time >> 5) & 0x3f, 2);
-    if (twelveHour) {
-        buffer[n++] = half;
-    } else {
-        buffer[n++] = ':';
-        n += Decimal(buffer + n, (time & 0x1f) * 2, 2);
-    }
-    buffer[n] = '\0';
-    return n;
+    return static_cast<int32_t>(kv::DosTimeText(state.cache.wrTime, twelveHour, buffer));
 }
 
 }  // namespace
@@ -233,20 +176,10 @@ int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour) {
 
 int32_t kvGridRow(char* buffer) {
     std::lock_guard lock(stateMutex);
-    int32_t n = RowNameText(buffer);
-    buffer[n++] = '\t';
-    n += RowDirectoryText(buffer + n);
-    buffer[n++] = '\t';
-    buffer[n++] = ' ';
-    n += Decimal(buffer + n, state.entry.wcUsage, 4);
-    buffer[n++] = '\t';
     FillCache();
-    n += Decimal(buffer + n, state.cache.size, 7);
-    buffer[n++] = '\t';
-    n += DateText(buffer + n);
-    buffer[n++] = '\t';
-    n += TimeText(buffer + n, true);
-    return n;
+    return static_cast<int32_t>(kv::ModuleRowText(
+        std::string_view(state.entry.szExePath, PathLength()), state.entry.wcUsage,
+        state.cache.size, state.cache.wrDate, state.cache.wrTime, buffer));
 }
 
 uintptr_t kvAddrOfVBString(const char* text) {

@@ -40,12 +40,15 @@ TEST_F(RealSystemTest, CurrentListHoldsThisProgramAndTheLibrariesItMaps) {
     EXPECT_EQ(main->Grid().TextMatrix(row, 1), QFileInfo(self).absolutePath() + u'/');
     EXPECT_GT(RowOf(main, QStringLiteral("libkelvaned.so")), 0);
 
-    // Only libraries by the DLL box: every row left is a shared object.
+    // Only libraries by the DLL box: every row left is a shared object or a Windows library (those
+    // that Wine maps, when it runs).
     for (int i = 1; i < 6; ++i) frame->chkShowMod[i]->click();
     ASSERT_GT(main->Grid().Rows(), 2);
     for (int r = 1; r < main->Grid().Rows(); ++r) {
-        EXPECT_TRUE(main->Grid().TextMatrix(r, 0).contains(QStringLiteral(".so")))
-            << main->Grid().TextMatrix(r, 0).toStdString();
+        const QString name = main->Grid().TextMatrix(r, 0);
+        EXPECT_TRUE(name.contains(QStringLiteral(".so")) ||
+                    name.contains(QStringLiteral(".dll"), Qt::CaseInsensitive))
+            << name.toStdString();
     }
 
     Refresh();

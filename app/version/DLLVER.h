@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace kv {
 
+struct VersionColumns;
+
 class DLLVER : public QDialog {
     Q_OBJECT
 public:
@@ -56,8 +58,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void BuildFixedFrame();
-    void BuildStringFrame();
+    void BuildFixedFrame(const VersionColumns& columns);
+    void BuildStringFrame(const VersionColumns& columns);
     void FillLanguageList();
     void CentreTitleAndButton();
     void Form_Activate();

@@ -220,4 +220,11 @@ int VerLanguageName(uint16_t language, char* dest, int size) {
     return static_cast<int>(length);
 }
 
+std::vector<std::string> KnownLanguageNames() {
+    std::vector<std::string> names;
+    for (const LanguageName& entry : kLanguages) names.emplace_back(entry.name);
+    names.emplace_back("Unknown language (0xFFFF)");
+    return names;
+}
+
 }  // namespace kv

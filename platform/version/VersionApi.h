@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -24,6 +25,8 @@ bool VerQueryValue(const void* block, uint32_t blockSize, const char* subBlock, 
 // English name of a language identifier into dest (NUL-terminated, cut to size); its length.
 // An identifier outside the table gives "Unknown language (0x1234)".
 int VerLanguageName(uint16_t language, char* dest, int size);
+// Every name VerLanguageName can give, one unknown identifier's included (for sizing a list).
+std::vector<std::string> KnownLanguageNames();
 
 // The same two reads over the bytes of a file image in memory (tests and fuzzing).
 uint32_t GetVersionInfoSizeFromImage(const void* image, size_t imageSize);

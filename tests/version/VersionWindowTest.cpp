@@ -10,7 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTextDocument>
+#include <fstream>
+#include <iterator>
 
 #include "DLLVER.h"
 #include "HandOff.h"
@@ -19,6 +24,7 @@
 #include "MousePointer.h"
 #include "ScriptedDialogs.h"
 #include "Twips.h"
+#include "VersionApi.h"
 #include "VersionImages.h"
 #include "VersionReader.h"
 
@@ -40,6 +46,11 @@ Expected Read(const QString& path, int position = 0) {
     ReadVersionInfo(QFile::encodeName(path).toStdString(), &e.fixed, &e.strings, &e.names);
     if (position > 0) ReadStringInfo(static_cast<int16_t>(position), &e.strings);
     return e;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 QString Q(const std::string& s) {
@@ -155,17 +166,19 @@ TEST_F(VersionWindowTest, LayoutFontsAndNames) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("File Version Information"));
     EXPECT_EQ(window.minimumSize(), window.maximumSize());  // not resizable
     EXPECT_EQ(window.palette().color(QPalette::Window), kGrey);
-    EXPECT_EQ(window.fraFixed->geometry(), TwipsToPixels(150, 30, 6975, 1575));
-    EXPECT_EQ(window.fraString->geometry(), TwipsToPixels(150, 1680, 6975, 4005));
     EXPECT_EQ(window.lblFileFlags->parentWidget(), window.fraFixed);
-    EXPECT_EQ(window.lblFileFlags->geometry(), TwipsToPixels(4950, 330, 1830, 255));
     EXPECT_EQ(window.txtComments->parentWidget(), window.fraString);
-    EXPECT_EQ(window.txtComments->geometry(), TwipsToPixels(1890, 3540, 4890, 285));
-    EXPECT_EQ(window.cboLanguage->x(), TwipsToPixelsX(2790));
+    // The designed size at least, and one line taller for the path's own line.
+    EXPECT_GE(window.width(), TwipsToPixelsX(7245));
+    EXPECT_EQ(window.height(), TwipsToPixelsY(6300 + 300));
+    EXPECT_EQ(window.fraFixed->x(), TwipsToPixelsX(150));
+    EXPECT_EQ(window.fraString->x(), TwipsToPixelsX(150));
+    EXPECT_EQ(window.fraString->width(), window.fraFixed->width());
+    EXPECT_LT(window.fraFixed->geometry().bottom(), window.fraString->y());
+    EXPECT_LT(window.fraString->geometry().bottom(), window.cmdOkay->y());
     // Title and button centred in the client area.
     EXPECT_LE(std::abs(2 * window.cmdOkay->x() + window.cmdOkay->width() - window.width()), 1);
     EXPECT_LE(std::abs(2 * window.lblTitle->x() + window.lblTitle->width() - window.width()), 1);
-    EXPECT_LE(window.lblTitle->width(), TwipsToPixelsX(6015));
     EXPECT_EQ(window.lblTitle->textFormat(), Qt::PlainText);
 
     for (QWidget* w : std::initializer_list<QWidget*>{window.lblProductName, window.txtCopyright,
@@ -180,7 +193,7 @@ TEST_F(VersionWindowTest, LayoutFontsAndNames) {
         EXPECT_NE(window.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 }
 
-// What a user sees of the layout: every caption with its value box beside it on its line,
+// What a user sees of the layout: every caption whole, with its value box beside it on its line,
 // each box inside its frame and the frames inside the window, no two boxes overlapping.
 TEST_F(VersionWindowTest, EachBoxStandsBesideItsCaptionInsideTheWindow) {
     Load(kData + QStringLiteral("two_langs64.dll"));
@@ -201,6 +214,8 @@ TEST_F(VersionWindowTest, EachBoxStandsBesideItsCaptionInsideTheWindow) {
         QLabel* caption = CaptionIn(frame, text);
         ASSERT_NE(caption, nullptr);
         EXPECT_EQ(caption->font(), window.font());
+        EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()),
+                  caption->contentsRect().width());  // not cut
         QWidget* box = BoxBeside(frame, text);
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(frame->rect().contains(box->geometry()));
@@ -222,6 +237,78 @@ TEST_F(VersionWindowTest, EachBoxStandsBesideItsCaptionInsideTheWindow) {
             inFrames += label->objectName().isEmpty() ? 1 : 0;
     }
     EXPECT_EQ(inFrames, static_cast<int>(captions.size()));
+}
+
+bool Fits(const QWidget* box, const QString& shown) {
+    return box->fontMetrics().horizontalAdvance(shown) <= box->contentsRect().width() - 2;
+}
+
+QString PlainToolTip(const QWidget* w) {
+    QTextDocument document;
+    document.setHtml(w->toolTip());
+    return w->toolTip().isEmpty() ? QString() : document.toPlainText();
+}
+
+// The path stands on its own line above the first frame, whole or with its tooltip.
+TEST_F(VersionWindowTest, TheTitleHasItsOwnLineAboveTheFrames) {
+    const QString shortPath = kData + QStringLiteral("one_lang32.dll");
+    Load(shortPath);
+    const QRect title = window.lblTitle->geometry();
+    EXPECT_LT(title.bottom(), window.fraFixed->y());
+    EXPECT_TRUE(Fits(window.lblTitle, shortPath));
+    EXPECT_EQ(window.lblTitle->toolTip(), QString());
+
+    const std::string image = Slurp((kData + QStringLiteral("one_lang32.dll")).toStdString());
+    const QString longPath =
+        QString::fromStdString(kvtest::WriteTemp(std::string(150, 'd') + "<b>.dll", image));
+    DLLVER other;
+    PendingPath = longPath;
+    other.Form_Load();
+    ASSERT_TRUE(LoadSucceeded);
+    EXPECT_LT(other.lblTitle->geometry().bottom(), other.fraFixed->y());
+    EXPECT_TRUE(other.rect().contains(other.lblTitle->geometry()));
+    EXPECT_EQ(PlainToolTip(other.lblTitle), longPath);
+}
+
+// The longest values that the fixed boxes and the language list can hold fit them; a value that
+// its box cuts (flags, free texts) shows whole as the box's tooltip, as plain text.
+TEST_F(VersionWindowTest, LongestValuesFitOrShowWholeAsTooltip) {
+    const std::string longText = "10.0.18362.1350 (WinBuild.160101.0800) <i>not italic</i>";
+    const kvtest::Node root =
+        kvtest::Root(kvtest::Fixed(0xFFFFFFFF, 0xFFFFFFFF, 0x3F, 0x3F, 0x40004, 3, 8),
+                     {{"040904E4",
+                       {kvtest::Text("FileVersion", longText),
+                        kvtest::Text("ProductVersion", "65535.65535.65535.65535"),
+                        kvtest::Text("OriginalFilename", "SHORT.DLL"),
+                        kvtest::Text("Comments", longText + longText)}}},
+                     {{0x0409, 1252}});
+    const std::string path = kvtest::WriteTemp(
+        "longest.dll",
+        kvtest::BuildPe32(kvtest::ResourceSection({{0x0409, kvtest::BuildPe(root)}})));
+    Load(QString::fromStdString(path));
+    ASSERT_TRUE(LoadSucceeded);
+    EXPECT_EQ(window.lblFileVersion->text(), QStringLiteral(" 65535.65535.65535.65535"));
+    for (QLabel* box : {window.lblFileVersion, window.lblProductVersion, window.lblFileDateHi,
+                        window.lblFileDateLo, window.lblOperatingSystem, window.lblFileType,
+                        window.lblStringProductVersion, window.lblOriginalFilename}) {
+        EXPECT_TRUE(Fits(box, box->text())) << box->objectName().toStdString();
+        EXPECT_EQ(box->toolTip(), QString()) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(window.lblFileType->text(), QStringLiteral(" Installable Driver"));
+    EXPECT_FALSE(Fits(window.lblFileFlags, window.lblFileFlags->text()));
+    EXPECT_EQ(PlainToolTip(window.lblFileFlags), window.lblFileFlags->text().mid(1));
+    EXPECT_EQ(PlainToolTip(window.lblStringFileVersion), QString::fromStdString(longText));
+    EXPECT_EQ(PlainToolTip(window.txtComments), QString::fromStdString(longText + longText));
+
+    // Every language name, the longest included, fits the list's text area.
+    QStyleOptionComboBox option;
+    option.initFrom(window.cboLanguage);
+    const QRect field = window.cboLanguage->style()->subControlRect(
+        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, window.cboLanguage);
+    for (const std::string& name : KnownLanguageNames())
+        EXPECT_LE(window.cboLanguage->fontMetrics().horizontalAdvance(Q(name)), field.width())
+            << name;
+    EXPECT_LE(window.cboLanguage->geometry().right(), window.fraString->width());
 }
 
 TEST_F(VersionWindowTest, ChoosingTheSecondLanguageReplacesTheStringsNotTheFixedInfo) {

@@ -1,7 +1,6 @@
 #include "ListForm.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
@@ -10,13 +9,16 @@
 #include <QMenu>
 #include <QVariant>
 
+#include "BuildList.h"
 #include "CommonDialog.h"
+#include "FileFind.h"
 #include "Frame.h"
 #include "GridView.h"
 #include "ListGrid.h"
 #include "ListRegistry.h"
 #include "ListStore.h"
 #include "MessageBox.h"
+#include "PathText.h"
 #include "Twips.h"
 
 namespace kv {
@@ -256,12 +258,16 @@ void ListForm::mnuPrintSetup_Click() {
 }
 
 std::optional<QString> ListForm::ChooseVersionFile(const SelectedItem& selected, bool askForFile) {
-    const QString file = selected.path + selected.name;
-    // The exact path, never a pattern: a module name may hold "*" or "?".
-    if (!QFileInfo(file).isFile()) {
-        MsgBox(QStringLiteral("Could not locate ") + file + QStringLiteral(" on disk"));
+    const QString shown = selected.path + selected.name;
+    // The module's own bytes, at that exact path, never a pattern: a module name may hold "*" or
+    // "?", and bytes that are not UTF-8.
+    const std::string bytes = ModuleFilePath(shown);
+    DosFindData facts;
+    if (!FindFirstFile(bytes.c_str(), kAttrNormal, &facts)) {
+        MsgBox(QStringLiteral("Could not locate ") + ShownText(shown) + QStringLiteral(" on disk"));
         return std::nullopt;
     }
+    const QString file = TextFromBytes(bytes);
     if (!askForFile) return file;
     CommonDialog dialog;
     dialog.DialogTitle = QStringLiteral("Show Version Information");

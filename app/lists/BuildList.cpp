@@ -1,13 +1,16 @@
 #include "BuildList.h"
 
-#include <QFile>
+#include <QHash>
 #include <cstdio>
+#include <mutex>
+#include <string_view>
 
 #include "Clock.h"
 #include "GridModel.h"
 #include "KvBinding.h"
 #include "ListGrid.h"
 #include "ModuleSource.h"
+#include "PathText.h"
 #include "SortedList.h"
 #include "VersionReader.h"
 
@@ -20,11 +23,36 @@ MessageReporter& Reporter() {
     return reporter;
 }
 
-// Every module's row, TAB, its file version, into sorted. The version buffer is open.
-void WalkModules(ModuleSource& source, SortedList& sorted) {
+// The current list's modules whose rows show their paths otherwise: the shown directory and name
+// to the real path. Replaced at each build.
+std::mutex realPathsMutex;
+QHash<QString, std::string> realPaths;
+
+// The name and directory of a grid row from libkelvaned.so (its first two fields); false when it
+// has not both.
+bool SplitRowPath(std::string_view row, std::string_view* name, std::string_view* directory) {
+    const size_t nameEnd = row.find('\t');
+    const size_t directoryEnd = row.find('\t', nameEnd + 1);
+    if (nameEnd == std::string_view::npos || directoryEnd == std::string_view::npos) return false;
+    *name = row.substr(0, nameEnd);
+    *directory = row.substr(nameEnd + 1, directoryEnd - nameEnd - 1);
+    return true;
+}
+
+// Every module's row, TAB, its file version, into sorted; the real path of each whose row shows
+// it otherwise into real. The version buffer is open.
+void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::string>* real) {
     for (bool more = source.First(); more; more = source.Next()) {
-        const std::string version = FileVersionText(source.Path());
-        QString row = QFile::decodeName(QByteArray::fromStdString(source.GridRow()));
+        const std::string path = source.Path();
+        const std::string version = FileVersionText(path);
+        const std::string bytes = source.GridRow();
+        std::string_view name, directory;
+        if (SplitRowPath(bytes, &name, &directory) &&
+            !(path.size() == directory.size() + name.size() && path.starts_with(directory) &&
+              path.ends_with(name))) {
+            real->insert(TextFromBytes(directory) + TextFromBytes(name), path);
+        }
+        QString row = TextFromBytes(bytes);
         row += u'\t';
         row += QString::fromStdString(version);
         sorted.AddItem(row);
@@ -63,14 +91,19 @@ bool BuildCurrentList(ModuleList& main, ModuleSource& source) {
         return false;
     }
     SortedList sorted;
+    QHash<QString, std::string> real;
     try {
-        WalkModules(source, sorted);
+        WalkModules(source, sorted, &real);
     } catch (const KvBindingError& error) {
         CloseVersionBuffer();
         ReportMessage(QString::fromLocal8Bit(error.what()));
         return false;
     }
     CloseVersionBuffer();
+    {
+        std::lock_guard lock(realPathsMutex);
+        realPaths.swap(real);
+    }
     main.SetCountText(FillGrid(grid, sorted.Items(), main.Filter()));
     SelectGridRow(grid, 1);
     const time_t now = ClockNow();
@@ -79,6 +112,15 @@ bool BuildCurrentList(ModuleList& main, ModuleSource& source) {
     main.SetTitle(ListTitleText(stamp, sorted.ListCount()));
     main.BaseRows() = sorted.Items();
     return true;
+}
+
+std::string ModuleFilePath(QStringView shownPath) {
+    {
+        std::lock_guard lock(realPathsMutex);
+        const auto it = realPaths.constFind(shownPath.toString());
+        if (it != realPaths.constEnd()) return *it;
+    }
+    return BytesFromText(shownPath);
 }
 
 bool BuildCurrentList(ModuleList& main) {

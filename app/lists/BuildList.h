@@ -2,6 +2,7 @@
 // Building the current list from the system's modules.
 #include <QString>
 #include <functional>
+#include <string>
 
 #include "ModuleList.h"
 
@@ -37,5 +38,10 @@ void ReportMessage(const QString& text);
 bool BuildCurrentList(ModuleList& main, ModuleSource& source);
 // The same over the program's binding to libkelvaned.so.
 bool BuildCurrentList(ModuleList& main);
+
+// The file that a row's directory and name (their texts run together) stand for, as bytes: the
+// real path of the current list's module of that row where the row shows it otherwise (a path
+// with control characters shows them as "?"), else the text's own bytes (PathText.h).
+std::string ModuleFilePath(QStringView shownPath);
 
 }  // namespace kv

@@ -1,7 +1,6 @@
 #include "DLLVER.h"
 
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +13,7 @@
 #include "HandOff.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
+#include "PathText.h"
 #include "Twips.h"
 #include "VersionApi.h"
 
@@ -316,12 +316,13 @@ void DLLVER::Form_Load() {
     names_.assign(1, std::string());
     CenterOverFrame(this);
     path_ = PendingPath;
-    lblTitle->setText(path_);
+    lblTitle->setText(ShownText(path_));
 
-    const std::string file = QFile::encodeName(path_).toStdString();
+    // The path's own bytes, also those that are not UTF-8.
+    const std::string file = BytesFromText(path_);
     // A file that cannot be read says why, as the system puts it, not that it has no version.
     if (const std::string error = FileReadError(file.c_str()); !error.empty()) {
-        MsgBox(path_ + QStringLiteral(": ") + QString::fromLocal8Bit(error));
+        MsgBox(ShownText(path_) + QStringLiteral(": ") + QString::fromLocal8Bit(error));
         LoadSucceeded = false;
         return;
     }

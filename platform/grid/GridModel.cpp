@@ -1,5 +1,7 @@
 #include "GridModel.h"
 
+#include "PathText.h"
+
 #include <algorithm>
 
 namespace kv {
@@ -268,7 +270,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || index.row() + 1 >= Rows() ||
         index.column() >= cols_)
         return {};
-    return Field(rows_[static_cast<size_t>(index.row() + 1)], index.column()).toString();
+    // A path's bytes that are not UTF-8 show as their Latin-1 characters.
+    return ShownText(Field(rows_[static_cast<size_t>(index.row() + 1)], index.column()));
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -14,6 +14,7 @@
 #include "ListGrid.h"
 #include "MessageBox.h"
 #include "ModalDriver.h"
+#include "PathText.h"
 #include "Twips.h"
 
 namespace kv::test {
@@ -147,6 +148,41 @@ TEST_F(FrameTest, DoubleClickShowsVersionInformationOnlyWithinOneSecondOfTheClic
     EXPECT_TRUE(shown);
     EXPECT_EQ(PendingPath, QString::fromStdString(VersionDir() + "one_lang32.dll"));
     EXPECT_FALSE(GridClicked);
+}
+
+class OwnModulesFrameTest : public FrameTest {
+protected:
+    OwnModulesFrameTest() { loadFrame = false; }
+};
+
+// A module whose name is not UTF-8 shows it in Latin-1 characters, one whose name holds a TAB
+// shows "?"; the version information of either reads the module's own file.
+TEST_F(OwnModulesFrameTest, VersionInformationReadsTheModulesOwnFile) {
+    TempDir dir;
+    const std::string latin = dir.File("caf\xe9.dll"), tab = dir.File("a\tb.dll");
+    for (const std::string& path : {latin, tab}) CopyFile(VersionDir() + "one_lang32.dll", path);
+    source = HookedSource{
+        {{latin, Row("caf\xe9.dll", dir.path() + "/")}, {tab, Row("a?b.dll", dir.path() + "/")}}};
+    LoadFrame();
+    const struct {
+        QString shown;
+        std::string file;
+    } cases[] = {{QStringLiteral("caf\u00e9.dll"), latin}, {QStringLiteral("a?b.dll"), tab}};
+    for (const auto& c : cases) {
+        int row = 0;
+        for (int r = 1; r < main->Grid().Rows(); ++r) {
+            if (main->Grid().data(main->Grid().index(r - 1, 0), Qt::DisplayRole) == c.shown)
+                row = r;
+        }
+        ASSERT_GT(row, 0) << c.file;
+        ModalDriver driver([](QWidget*) {});
+        ClickRow(main, row);
+        DoubleClickRow(main, row);
+        EXPECT_EQ(driver.Handled(), 1) << c.file;
+        EXPECT_EQ(BytesFromText(PendingPath), c.file);
+        frame->TimerClicked_Timer();
+    }
+    EXPECT_TRUE(dialogs->Messages().empty()) << dialogs->MessageTexts().join(u'|').toStdString();
 }
 
 TEST_F(FrameTest, VersionInformationReportsAMissingSelectionOrFile) {

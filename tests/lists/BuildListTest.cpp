@@ -10,6 +10,7 @@
 #include "KvBinding.h"
 #include "ListGrid.h"
 #include "ModuleSource.h"
+#include "PathText.h"
 #include "SortedList.h"
 #include "TestList.h"
 #include "TestSupport.h"
@@ -85,6 +86,27 @@ TEST_F(BuildListTest, RowsStandInNameOrderWithVersionsTitleAndCount) {
     EXPECT_TRUE(grid.Visible());
     EXPECT_TRUE(grid.Enabled());
     EXPECT_TRUE(messages_.isEmpty());
+}
+
+// A path is bytes. A name that is not UTF-8 shows as Latin-1 characters while the row keeps its
+// bytes (for saving); a name with a TAB shows "?" in the row, and the module's file is found under
+// its real name for either.
+TEST_F(BuildListTest, RowsKeepTheBytesOfTheirPaths) {
+    kv::test::TempDir dir;
+    const std::string latin = dir.File("caf\xe9.dll"), tab = dir.File("a\tb.dll");
+    const std::string fields = "\t" + dir.path() + "/\t 0001\t0012345\t05/31/1994\t03:10p";
+    FixtureModuleSource source({{latin, "caf\xe9.dll" + fields}, {tab, "a?b.dll" + fields}});
+    ASSERT_TRUE(BuildCurrentList(main_, source));
+    ASSERT_EQ(main_.BaseRows().size(), 2);
+    EXPECT_EQ(BytesFromText(main_.BaseRows()[0]), "a?b.dll" + fields + "\t");
+    EXPECT_EQ(BytesFromText(main_.BaseRows()[1]), "caf\xe9.dll" + fields + "\t");
+    const GridModel& grid = main_.Grid();
+    EXPECT_EQ(grid.data(grid.index(1, 0), Qt::DisplayRole).toString(), u"caf\u00e9.dll");
+    EXPECT_EQ(grid.data(grid.index(1, 1), Qt::DisplayRole).toString(),
+              QString::fromStdString(dir.path() + "/"));
+    EXPECT_EQ(ModuleFilePath(TextFromBytes(dir.path() + "/a?b.dll")), tab);
+    EXPECT_EQ(ModuleFilePath(main_.Grid().TextMatrix(2, 1) + main_.Grid().TextMatrix(2, 0)), latin);
+    EXPECT_EQ(ModuleFilePath(QStringLiteral("/usr/lib/libc.so.6")), "/usr/lib/libc.so.6");
 }
 
 TEST_F(BuildListTest, ARebuildReplacesTheRows) {

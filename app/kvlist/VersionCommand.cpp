@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "ModuleRow.h"
 #include "VersionApi.h"
 #include "VersionReader.h"
 
@@ -38,6 +39,13 @@ FileVersion ReadFile(const std::string& path) {
     return file;
 }
 
+// A path as the lists show it: its control characters as "?", so that it stays on its line.
+std::string ShownPath(const std::string& path) {
+    std::string shown(path.size() + 1, '\0');
+    shown.resize(CleanedText(path, shown.data()));
+    return shown;
+}
+
 void PrintField(const char* caption, const std::string& value) {
     if (value.empty()) {
         std::printf("%s\n", caption);
@@ -47,7 +55,7 @@ void PrintField(const char* caption, const std::string& value) {
 }
 
 void PrintPlain(const FileVersion& file) {
-    std::printf("%s\n", file.path.c_str());
+    std::printf("%s\n", ShownPath(file.path).c_str());
     for (const FixedField& field : kFixedFields) PrintField(field.caption, file.fixed.*field.value);
     for (size_t i = 0; i < file.languages.size(); ++i) {
         PrintField(kLanguageCaption, file.languages[i]);
@@ -108,9 +116,9 @@ int RunVersionCommand(const std::vector<std::string>& args) {
         file.path = paths[i];
         if (error.empty()) file = ReadFile(paths[i]);
         if (!error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", paths[i].c_str(), error.c_str());
+            std::fprintf(stderr, "%s: %s\n", ShownPath(paths[i]).c_str(), error.c_str());
         } else if (const char* message = VersionStatusMessage(file.status)) {
-            std::fprintf(stderr, "%s: %s\n", paths[i].c_str(), message);
+            std::fprintf(stderr, "%s: %s\n", ShownPath(paths[i]).c_str(), message);
         }
         if (file.status != VersionOK && file.status != VersionNonStandard) exitStatus = kExitFailed;
         if (json) {

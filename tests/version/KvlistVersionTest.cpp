@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "TestSupport.h"
 #include "VersionImages.h"
 
 namespace {
@@ -73,6 +74,23 @@ TEST(KvlistVersion, PlainShowsTheWindowsFields) {
                            "Private Build: Built by the test suite\n"
                            "Special Build: Special for tests\n"
                            "Comments: Fixture with one translation\n");
+}
+
+// A path's control characters print as "?", so that its header and its message stay one line each;
+// the JSON string keeps the path as it is.
+TEST(KvlistVersion, PathsWithControlCharactersStayOnOneLine) {
+    kv::test::TempDir dir;
+    const std::string newline = dir.File("new\nline.dll"), missing = dir.File("gone\tfile.dll");
+    kv::test::CopyFile(kData + "one_lang32.dll", newline);
+    ProcessResult run = Kvlist("version '" + newline + "' '" + missing + "'");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), dir.File("new?line.dll") + "\n");
+    EXPECT_NE(run.out.find("\nFile Version: 3.10.0.103\n"), std::string::npos);
+    EXPECT_EQ(run.err, dir.File("gone?file.dll") + ": No such file or directory\n");
+    ProcessResult json = Kvlist("version --json '" + newline + "'");
+    const std::vector<nlohmann::json> lines = JsonLines(json.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["path"], newline);
 }
 
 TEST(KvlistVersion, PlainShowsEachLanguageAndTheFailures) {

@@ -12,6 +12,7 @@
 #include "Frame.h"
 #include "GridView.h"
 #include "KvBinding.h"
+#include "ListFiles.h"
 #include "ListGrid.h"
 #include "ListRegistry.h"
 #include "ListStore.h"
@@ -131,6 +132,10 @@ void DLLMain::lblMsg_Change() {
         Refresh();
     } else if (code == kActionFilter) {
         FillListGrid(*this);
+    } else if (code == kActionSave) {
+        RunSaveCommand(*this);
+    } else if (code == kActionRestore) {
+        if (Frame* frame = TheFrame()) frame->RunRestore();
     }
     SendMsg(QString());
     busy_ = false;

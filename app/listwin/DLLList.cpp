@@ -12,10 +12,12 @@
 #include "Frame.h"
 #include "GridView.h"
 #include "HandOff.h"
+#include "ListFiles.h"
 #include "ListGrid.h"
 #include "ListRegistry.h"
 #include "ListStore.h"
 #include "MessageBox.h"
+#include "SavedListFile.h"
 #include "Twips.h"
 
 namespace kv {
@@ -131,10 +133,14 @@ void DLLList::lblMsg_Change() {
         if (Frame* frame = TheFrame()) frame->SendToMain(code);
     } else if (code == kActionFilter) {
         FillListGrid(*this);
+    } else if (code == kActionSave) {
+        RunSaveCommand(*this);
+    } else if (code == kActionRestore) {
+        if (Frame* frame = TheFrame()) frame->RunRestore();
     } else if (code == kLoadSavedList) {
-        // No saved list file is read yet: the load fails and the window closes unasked.
-        LoadSucceeded = false;
-        loadFailed_ = true;
+        LoadSucceeded = ReadSavedList(*this, PendingPath);
+        // A window that could not load closes without a question.
+        loadFailed_ = !LoadSucceeded;
     }
     // kUnloadRegardless stays, so that the close that follows asks nothing.
     if (Msg() != kUnloadRegardless) SendMsg(QString());

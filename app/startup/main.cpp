@@ -6,6 +6,7 @@
 #include "DLLList.h"
 #include "DLLMDI.h"
 #include "MessageBox.h"
+#include "RestoreCommand.h"
 
 static bool IsSet(const char* name) {
     const char* value = std::getenv(name);
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
 
     kv::InstallListWindowFactory();
     kv::DLLMDI frame;
+    kv::InstallListCommands(frame);
     frame.MDIForm_Load();
     return QApplication::exec();
 }

@@ -26,6 +26,7 @@
 #include "ListRegistry.h"
 #include "ListStore.h"
 #include "ModuleSource.h"
+#include "RestoreCommand.h"
 #include "ScriptedDialogs.h"
 #include "TestSupport.h"
 
@@ -79,6 +80,7 @@ protected:
         SetCurrentListSource(&source);
         dialogs = std::make_unique<ScriptedDialogs>();
         frame = std::make_unique<DLLMDI>();
+        InstallListCommands(*frame);
         frame->SetQuitHandler([this] { ++quits; });
         if (loadFrame) LoadFrame();
     }

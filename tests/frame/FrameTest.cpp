@@ -207,11 +207,17 @@ TEST_F(FrameTest, DontFilterSwitchSuppressesTheBoxes) {
 
 TEST_F(FrameTest, ButtonsSendTheirActionCodesToTheActiveChild) {
     // The codes of commands not built yet are taken and dropped; the channel is clear after.
-    for (int i : {0, 2, 5, 6, 7}) {
+    for (int i : {2, 5, 6, 7}) {
         frame->cmdtbb_Click(i);
         EXPECT_EQ(main->Msg(), QString()) << i;
     }
     EXPECT_TRUE(dialogs->Messages().empty());
+    // Save asks for the file first.
+    dialogs->Cancel();
+    frame->cmdtbb_Click(0);
+    EXPECT_EQ(main->Msg(), QString());
+    ASSERT_EQ(dialogs->FileDialogs().size(), 1u);
+    EXPECT_EQ(dialogs->FileDialogs()[0].title, QStringLiteral("Save As"));
     int restores = 0;
     frame->SetRestoreCommand([&] { ++restores; });
     QTest::mouseClick(frame->cmdtbb[1], Qt::LeftButton);

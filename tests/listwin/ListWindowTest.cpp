@@ -182,18 +182,21 @@ TEST_F(ListWindowTest, ADroppedOrFailedListClosesWithoutAQuestion) {
     Flush();
     EXPECT_TRUE(sub.isNull());
 
-    // Until saved list files can be read, a window asked to load one reports failure.
+    // A window asked to load a file that is not there says so and fails.
     LoadSucceeded = true;
     DLLList* restored = CreateListWindow();
+    PendingPath = QStringLiteral("/nonexistent/list.txt");
+    dialogs->Answer(IDOK);
     restored->SendMsg(QStringLiteral("LOADSAVEDLIST"));
     EXPECT_FALSE(LoadSucceeded);
     EXPECT_TRUE(restored->LoadFailed());
     EXPECT_EQ(restored->Msg(), QString());
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList{QStringLiteral("Error 76--Path not found")});
     sub = restored->SubWindow();
     sub->close();
     Flush();
     EXPECT_TRUE(sub.isNull());
-    EXPECT_TRUE(dialogs->Messages().empty());
+    EXPECT_EQ(dialogs->Messages().size(), 1u);
 }
 
 TEST_F(ListWindowTest, VersionInformationOfAComparisonRowDropsItsPrefix) {

@@ -1,16 +1,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include <fcntl.h>
@@ -18,6 +22,8 @@
 #include "ModuleWalk.h"
 #include "ProcmapQuery.h"
 #include "WalkTestSupport.h"
+
+extern char** environ;
 
 namespace {
 
@@ -360,6 +366,54 @@ TEST_F(WalkTest, AFileWithTwoNamesShowsUnderTheSmallest) {
         }
     }
     munmap(area, 2 * 4096);
+}
+
+// Processes that start and end while /proc is read (up to 400 a second here) leave every walk
+// well-formed, both ways of reading: each file once, under an absolute path, counted, with its
+// handle, in path order; the walk itself and this process's own modules always there.
+TEST_F(WalkTest, WalksStayWellFormedWhileProcessesComeAndGo) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> started{0};
+    std::thread churn([&] {
+        char program[] = "/bin/true";
+        char* argv[] = {program, nullptr};
+        while (!stop) {
+            pid_t pid = 0;
+            if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0) {
+                ++started;
+                waitpid(pid, nullptr, 0);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(2500));
+        }
+    });
+    const std::string self = kv::test::BinFile("platform_tests");
+    for (bool query : {true, false}) {
+        kv::WalkSettings s;
+        s.useProcmapQuery = query;
+        kv::SetWalkSettings(s);
+        for (int walk = 0; walk < 20; ++walk) {
+            const std::vector<ModuleInfo> modules = kv::SnapshotModules();
+            std::set<std::pair<dev_t, ino_t>> files;
+            bool selfSeen = false;
+            for (size_t i = 0; i < modules.size(); ++i) {
+                const ModuleInfo& m = modules[i];
+                ASSERT_FALSE(m.path.empty());
+                EXPECT_EQ(m.path[0], '/') << m.path;
+                EXPECT_GT(m.handle, 32) << m.path;
+                if (i > 0) {
+                    EXPECT_LE(modules[i - 1].path, m.path);
+                }
+                if (m.kernelModule) continue;
+                EXPECT_GT(m.usage, 0u) << m.path;
+                EXPECT_TRUE(files.emplace(m.dev, m.ino).second) << "twice: " << m.path;
+                selfSeen = selfSeen || m.path == self;
+            }
+            EXPECT_TRUE(selfSeen) << (query ? "ioctl" : "text") << " walk " << walk;
+        }
+    }
+    stop = true;
+    churn.join();
+    EXPECT_GT(started.load(), 0);
 }
 
 }  // namespace

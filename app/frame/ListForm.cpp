@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QFont>
 #include <QFontMetrics>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -219,6 +220,7 @@ QMenu* ListForm::BuildListMenus(const QString& actionsCaption) {
 
     QMenu* actions = AddMenu(actionsCaption, 35);
     mnuRefresh = AddItem(actions, QStringLiteral("&Refresh List"), "mnuRefresh");
+    mnuRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     mnuShow = AddItem(actions, QStringLiteral("&Show Lists..."), "mnuShow");
     mnuCompare = AddItem(actions, QStringLiteral("&Compare Lists..."), "mnuCompare");
     SetHelpContext(mnuCompare, 20);

@@ -1,6 +1,7 @@
 #include "ListGrid.h"
 
 #include <Qt>
+#include <algorithm>
 
 #include "GridModel.h"
 #include "SortedList.h"
@@ -31,6 +32,14 @@ void PageDown(GridModel& grid, int visibleRows) {
     const int n = grid.TopRow() + visibleRows - 1;
     const int last = grid.Rows() - visibleRows + 1;
     grid.SetTopRow(n < last ? n : last);
+}
+
+// Home and End: the first or the last data row, brought into view.
+void SelectEnd(GridModel& grid, bool last, int visibleRows) {
+    const int lastRow = grid.Rows() - 1;
+    if (lastRow < 1) return;
+    SelectGridRow(grid, last ? lastRow : 1);
+    grid.SetTopRow(last ? std::max(1, grid.Rows() - visibleRows) : 1);
 }
 
 void PageUp(GridModel& grid, int visibleRows) {
@@ -120,6 +129,10 @@ void MoveGridSelection(GridModel& grid, int& key, int visibleRows) {
             break;
         case Qt::Key_PageUp:
             PageUp(grid, visibleRows);
+            break;
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            SelectEnd(grid, key == Qt::Key_End, visibleRows);
             break;
         default:
             return;

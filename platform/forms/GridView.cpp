@@ -57,6 +57,7 @@ void GridView::SetGrid(GridModel* grid) {
     setModel(grid);
     if (!grid) return;
     connect(grid, &GridModel::selectionChanged, this, &GridView::ShowSelection);
+    connect(grid, &GridModel::selectionChanged, this, &GridView::ShowCurrentCell);
     connect(grid, &GridModel::currentCellChanged, this, &GridView::ShowCurrentCell);
     connect(grid, &GridModel::topRowChanged, this, &GridView::ShowTopRow);
     connect(grid, &GridModel::layoutChangedTwips, this, &GridView::ShowSizes);
@@ -98,8 +99,12 @@ void GridView::ShowCurrentCell() {
     // Moving the cursor would scroll the view to it; the top row is the model's to decide.
     const bool scrolls = hasAutoScroll();
     setAutoScroll(false);
+    // The focus stands on the current cell, or, while that is the header (as after a whole-row
+    // selection), on the first selected row.
+    int row = grid_->Row();
+    if (row < 1 && grid_->SelEndRow() >= 1) row = std::max(1, grid_->SelStartRow());
     const QModelIndex cell =
-        grid_->Row() >= 1 ? grid_->index(grid_->Row() - 1, grid_->Col()) : QModelIndex();
+        row >= 1 && row < grid_->Rows() ? grid_->index(row - 1, grid_->Col()) : QModelIndex();
     selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
     setAutoScroll(scrolls);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The grid on screen: a QTableView over a GridModel. The model's row 0 is the header; data row r
 // is the view's row r - 1. The model is the truth: its selection (whole rows), top row, current
-// cell, column widths and row heights, enabled and visible flags show in the view; what the user
+// cell (the focus, on the selected row while the current cell is the header), column widths and
+// row heights, enabled and visible flags show in the view; what the user
 // does (a click, scrolling, keys the program does not consume) is written back to the model.
 #include <QTableView>
 

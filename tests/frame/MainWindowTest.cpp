@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <cmath>
 
 #include "CommonDialog.h"
@@ -224,6 +225,47 @@ TEST_F(FrameTest, ArrowKeysMoveTheSelectedRow) {
     EXPECT_EQ(main->Grid().SelStartRow(), 3);
     QTest::keyClick(main->Grid1, Qt::Key_Up);
     EXPECT_EQ(main->Grid().SelStartRow(), 2);
+}
+
+// Home and End, with or without Ctrl, select the first and the last row and show it whole, the
+// view never scrolled sideways; the focus stands on the selected row; pages move only the view.
+TEST_F(FrameTest, HomeAndEndSelectTheFirstAndTheLastRowInView) {
+    QStringList rows;
+    for (int i = 1; i <= 40; ++i)
+        rows << QStringLiteral("M%1.DLL\t/win/\t 0001\t0012345\t05/31/1994\t03:10p\t")
+                    .arg(i, 2, 10, QLatin1Char('0'));
+    main->SetCountText(FillGrid(main->Grid(), rows, kAllTypes));
+    SelectGridRow(main->Grid(), 1);
+    GridView* view = main->Grid1;
+    view->setFocus();
+    QApplication::processEvents();
+    const auto shownWhole = [view](int dataRow) {
+        const QRect cell = view->visualRect(view->model()->index(dataRow - 1, 0));
+        return view->viewport()->rect().contains(cell);
+    };
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int selected;
+    };
+    const Case cases[] = {
+        {Qt::Key_End, Qt::NoModifier, 40},
+        {Qt::Key_Home, Qt::NoModifier, 1},
+        {Qt::Key_End, Qt::ControlModifier, 40},
+        {Qt::Key_Home, Qt::ControlModifier, 1},
+    };
+    for (const Case& c : cases) {
+        QTest::keyClick(view, c.key, c.modifiers);
+        EXPECT_EQ(main->Grid().SelStartRow(), c.selected) << c.key << " " << c.modifiers;
+        EXPECT_EQ(view->currentIndex().row(), c.selected - 1) << c.key;
+        EXPECT_TRUE(shownWhole(c.selected)) << c.key << " " << c.modifiers;
+        EXPECT_EQ(view->horizontalScrollBar()->value(), 0) << c.key << " " << c.modifiers;
+    }
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex().row(), 1);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    EXPECT_EQ(main->Grid().SelStartRow(), 2);
+    EXPECT_GT(main->Grid().TopRow(), 1);
 }
 
 TEST_F(FrameTest, DescriptionIsSelectedWholeOnlyWhenReachedByTab) {

@@ -224,7 +224,25 @@ TEST_F(SelectionTest, SideArrowsAreSwallowedAndOtherKeysPass) {
     SelectGridRow(grid_, 2);
     EXPECT_EQ(Press(Qt::Key_Left), 0);
     EXPECT_EQ(Press(Qt::Key_Right), 0);
-    EXPECT_EQ(Press(Qt::Key_Home), Qt::Key_Home);
+    EXPECT_EQ(Press(Qt::Key_Tab), Qt::Key_Tab);
+    EXPECT_EQ(Press(Qt::Key_F5), Qt::Key_F5);
+    EXPECT_EQ(grid_.SelStartRow(), 2);
+    EXPECT_EQ(grid_.TopRow(), 1);
+}
+
+// End selects the last data row with it at the bottom of the view, Home the first at the top.
+TEST_F(SelectionTest, HomeAndEndSelectTheFirstAndTheLastRow) {
+    SelectGridRow(grid_, 3);
+    EXPECT_EQ(Press(Qt::Key_End), 0);
+    EXPECT_EQ(grid_.SelStartRow(), 10);
+    EXPECT_EQ(grid_.SelEndRow(), 10);
+    EXPECT_EQ(grid_.TopRow(), 7);  // rows 7-10 in view
+    EXPECT_EQ(Press(Qt::Key_Home), 0);
+    EXPECT_EQ(grid_.SelStartRow(), 1);
+    EXPECT_EQ(grid_.TopRow(), 1);
+    // A list shorter than the view keeps its first row at the top.
+    FillGrid(grid_, {Row("ONE.DLL"), Row("TWO.DLL")}, kAllTypes);
+    Press(Qt::Key_End);
     EXPECT_EQ(grid_.SelStartRow(), 2);
     EXPECT_EQ(grid_.TopRow(), 1);
 }

@@ -101,6 +101,24 @@ TEST_F(ListWindowTest, EachListKeepsItsOwnFilterAcrossActivation) {
     EXPECT_EQ(saved->CountText(), QStringLiteral("8 rows displayed"));
 }
 
+// F5 refreshes from any list window, as in a file manager; the current list is rebuilt.
+TEST_F(ListWindowTest, F5RefreshesTheCurrentList) {
+    Refresh();
+    DLLList* saved = Registered(1);
+    Activate(saved);
+    saved->Grid1->setFocus();
+    now += 60;
+    QTest::keyClick(saved->Grid1, Qt::Key_F5);
+    QApplication::processEvents();
+    EXPECT_EQ(RegisteredCount(), 2);
+    EXPECT_EQ(main->Title(), QStringLiteral("05-31-1994 15:12:22 -- 12 modules"));
+    Activate(main);
+    main->Grid1->setFocus();
+    QTest::keyClick(main->Grid1, Qt::Key_F5);
+    QApplication::processEvents();
+    EXPECT_EQ(RegisteredCount(), 3);
+}
+
 TEST_F(ListWindowTest, RefreshFromAListWindowRebuildsTheCurrentListOnly) {
     Refresh();
     DLLList* saved = Registered(1);

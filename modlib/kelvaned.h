@@ -52,8 +52,8 @@ KV_EXPORT int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour);
 // the name and directory show as "?".
 KV_EXPORT int32_t kvGridRow(char* buffer);
 
-// The processes the last kvModuleFirst could not read for want of permission: other users'
-// processes when the caller is not root, whose modules the walk therefore does not hold.
+// The processes of other users that the last kvModuleFirst could not read for want of
+// permission, whose modules the walk therefore does not hold: 0 for root.
 KV_EXPORT uint32_t kvUnreadableProcesses(void);
 
 // The address of a string's characters.

@@ -59,8 +59,8 @@ bool ModuleFirst(MODULEENTRY* entry);
 bool ModuleNext(MODULEENTRY* entry);
 // The path to read the file facts of the module the record stands on (usually szExePath).
 std::string ModuleFactsPath(const MODULEENTRY& entry);
-// The processes that the snapshot of the last ModuleFirst could not read for want of
-// permission: not 0 when an ordinary user's walk misses other users' processes.
+// The processes of other users that the snapshot of the last ModuleFirst could not read for want
+// of permission: not 0 when an ordinary user's walk misses other users' processes.
 uint32_t SnapshotUnreadable();
 
 }  // namespace kv

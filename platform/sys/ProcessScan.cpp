@@ -97,7 +97,7 @@ uint32_t ProcessScanner::ScanProcess(pid_t pid) {
     if (!ProcessFile(options_, pid, "maps", path, sizeof path)) return 0;
     FileDescriptor fd(openat(DirOf(options_), path, O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
-        if (errno == EACCES || errno == EPERM) ++denied_;
+        if ((errno == EACCES || errno == EPERM) && OfAnotherUser(pid)) ++denied_;
         return 0;
     }
     counted_.clear();
@@ -111,6 +111,19 @@ uint32_t ProcessScanner::ScanProcess(pid_t pid) {
         NoteRoot(pid);
     }
     return mappings;
+}
+
+// Whether the process belongs to another user than ours: root could read it where we may not. (A
+// process that even root may not read, as a sandbox's own, is ours when we are root.)
+bool ProcessScanner::OfAnotherUser(pid_t pid) const {
+    char path[PATH_MAX];
+    const int n = options_.procDir >= 0
+                      ? std::snprintf(path, sizeof path, "%d", static_cast<int>(pid))
+                      : std::snprintf(path, sizeof path, "%s/%d", options_.procRoot.c_str(),
+                                      static_cast<int>(pid));
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return false;
+    struct stat st {};
+    return fstatat(DirOf(options_), path, &st, 0) == 0 && st.st_uid != geteuid();
 }
 
 void ProcessScanner::Count(MappedFile& file, pid_t pid) {

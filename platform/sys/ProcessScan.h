@@ -91,7 +91,7 @@ public:
     // mappings read, a measure of what the process cost.
     uint32_t ScanProcess(pid_t pid);
     MappedFileTable& Table() { return table_; }
-    // Processes whose maps this scanner was not allowed to open (another user's, as non-root);
+    // Processes of other users whose maps this scanner was not allowed to open (as non-root);
     // one that ended meanwhile does not count.
     uint32_t Denied() const { return denied_; }
 
@@ -103,6 +103,7 @@ private:
     void AddExecutable(pid_t pid);
     void NoteRoot(pid_t pid);
     void Count(MappedFile& file, pid_t pid);
+    bool OfAnotherUser(pid_t pid) const;
 
     ScanOptions options_;
     RootIdentity ownRoot_;

@@ -139,9 +139,8 @@ bool AnotherUsersProcess(uid_t uid) {
     return found;
 }
 
-// An ordinary user may not read other users' processes: the walk says how many it missed, more
-// than root misses (here the test, in a child that becomes nobody; root may miss a sandbox's own
-// processes too).
+// An ordinary user may not read other users' processes: the walk says how many it missed (here
+// the test, in a child that becomes nobody). Root misses none of another user's.
 TEST(Binding, WalkCountsTheProcessesItMayNotRead) {
     uint32_t rootMisses = 0;
     if (geteuid() == 0) {
@@ -149,6 +148,7 @@ TEST(Binding, WalkCountsTheProcessesItMayNotRead) {
         KvBinding& kv = KvBinding::Program();
         ASSERT_EQ(kv.kvModuleFirst(), 1);
         rootMisses = kv.kvUnreadableProcesses();
+        EXPECT_EQ(rootMisses, 0u);
         KvBinding::SetProgramDirectory({});
     }
     pid_t child = fork();

@@ -279,7 +279,7 @@ void DLLMDI::SetQuitHandler(std::function<void()> handler) {
 
 void DLLMDI::MDIForm_Load(const QString& commandLine) {
     loaded_ = true;
-    setGeometry(TwipsToPixels(150, 885, 9375, 5625));
+    setGeometry(TwipsToPixels(150, 885, kFrameWidth, kFrameHeight));
     if (!commandLine.isEmpty()) {
         showMinimized();
         return;

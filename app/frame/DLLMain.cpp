@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 
@@ -65,7 +66,8 @@ void DLLMain::BuildMenus() {
 void DLLMain::Form_Load() {
     SetTag(kKindMain);
     layoutSuppressed_ = true;
-    PlaceWindowTwips(150, 150, 8830, 5470);
+    PlaceWindowTwips(150, 150, kListWindowWidth, kListWindowHeight);
+    FillLargeFrame();
     layoutSuppressed_ = false;
     firstActivation_ = true;
 
@@ -84,6 +86,19 @@ void DLLMain::Form_Load() {
     }
     SetMousePointer(vbDefault);
     Form_Resize();
+}
+
+// In a frame larger than its designed size the current list opens filling the frame's client
+// area (never smaller than designed), so that a maximised frame shows many rows at once.
+void DLLMain::FillLargeFrame() {
+    QMdiSubWindow* sub = SubWindow();
+    QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+    if (!area) return;
+    const QSize frame = area->window()->size();
+    const QSize designedFrame = TwipsToPixels(QSize(kFrameWidth, kFrameHeight));
+    if (frame.width() <= designedFrame.width() && frame.height() <= designedFrame.height()) return;
+    const QSize designed = TwipsToPixels(QSize(kListWindowWidth, kListWindowHeight));
+    sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size().expandedTo(designed)));
 }
 
 bool DLLMain::BuildCurrentList() {

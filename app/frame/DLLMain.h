@@ -47,6 +47,7 @@ protected:
 
 private:
     void BuildMenus();
+    void FillLargeFrame();
     void Refresh();
     void SetLibraryItemsEnabled(bool enabled);
 

@@ -15,6 +15,10 @@ namespace kv {
 
 class ModuleList;
 
+// The frame's designed outer size, in twips.
+inline constexpr int kFrameWidth = 9375;
+inline constexpr int kFrameHeight = 5625;
+
 class Frame {
 public:
     virtual ~Frame() = default;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QStyle>
 #include <QVariant>
 
 #include "BuildList.h"
@@ -166,6 +167,14 @@ QString ListForm::Msg() const {
 
 int ListForm::MWidthTwips() const {
     return PixelsToTwipsX(QFontMetrics(font()).horizontalAdvance(QLatin1Char('M')));
+}
+
+int ListForm::CellWidthTwips(const QString& text) const {
+    if (text.isEmpty()) return 0;
+    // The item's text margin on each side and the grid line.
+    const int margin =
+        Grid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid1) + 1;
+    return PixelsToTwipsX(Grid1->fontMetrics().horizontalAdvance(text) + 2 * margin + 1);
 }
 
 // Like the classic label, lblMsg raises its change event only when its text really changes.

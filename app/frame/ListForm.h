@@ -67,6 +67,7 @@ public:
     QStringList& BaseRows() override { return lstBase->items; }
     GridModel& Grid() override { return grid_; }
     int MWidthTwips() const override;
+    int CellWidthTwips(const QString& text) const override;
     void SendMsg(const QString& code) override;
     QString Msg() const override;
     void CloseWindow() override;

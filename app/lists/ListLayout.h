@@ -35,6 +35,9 @@ inline constexpr double kMinGrowHeight = 4680;  // the grid grows only above thi
 inline constexpr double kMinGrowWidth = 5280;   // and only from this inner width on
 inline constexpr double kDesignGridHeight = 3675;
 inline constexpr double kDesignGridWidth = 4845;
+// A list window's designed outer size, in twips.
+inline constexpr int kListWindowWidth = 8830;
+inline constexpr int kListWindowHeight = 5470;
 
 ListLayout ComputeListLayout(const ListLayoutInput& in);
 

@@ -36,6 +36,12 @@ public:
     virtual QStringList& BaseRows() = 0;  // lstBase: every row, in list order
     virtual GridModel& Grid() = 0;        // Grid1: the displayed rows
     virtual int MWidthTwips() const = 0;  // width of "M" in the window's font
+    // The width a grid cell needs to show text whole, in the grid's font; 0 where nothing is
+    // drawn (a list without a window).
+    virtual int CellWidthTwips(const QString& text) const {
+        (void)text;
+        return 0;
+    }
     // Writes an action code into lblMsg; the window performs it at once.
     virtual void SendMsg(const QString& code) = 0;
     virtual QString Msg() const = 0;

@@ -84,7 +84,7 @@ void DLLList::Form_Load() {
     }
     if (QMdiSubWindow* sub = SubWindow()) sub->setWindowIcon(windowIcon());
     layoutSuppressed_ = true;
-    SetWindowSizeTwips(8830, 5470);
+    SetWindowSizeTwips(kListWindowWidth, kListWindowHeight);
     layoutSuppressed_ = false;
     margin_ = 120;
     SetupListGrid(grid_, *this, Tag());

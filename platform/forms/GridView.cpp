@@ -49,6 +49,12 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] {
         if (grid_ && !applying_) grid_->SetTopRow(verticalScrollBar()->sliderPosition() + 1);
     });
+    // A width the user drags becomes the model's, so that refilling the grid keeps it.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (grid_ && !applying_ && column < grid_->Cols())
+                    grid_->SetColWidth(column, PixelsToTwipsX(width));
+            });
 }
 
 void GridView::SetGrid(GridModel* grid) {

@@ -3,7 +3,8 @@
 // is the view's row r - 1. The model is the truth: its selection (whole rows), top row, current
 // cell (the focus, on the selected row while the current cell is the header), column widths and
 // row heights, enabled and visible flags show in the view; what the user
-// does (a click, scrolling, keys the program does not consume) is written back to the model.
+// does (a click, scrolling, keys the program does not consume, a column width dragged) is
+// written back to the model.
 #include <QTableView>
 
 namespace kv {

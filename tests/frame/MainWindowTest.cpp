@@ -4,9 +4,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <cmath>
 
 #include "CommonDialog.h"
@@ -103,6 +105,50 @@ TEST_F(FrameTest, ResizingTheWindowFollowsTheLayoutRuleInTwips) {
     QApplication::processEvents();
     EXPECT_EQ(main->LastLayout().gridWidth, before.gridWidth);
     EXPECT_EQ(main->LastLayout().gridHeight, before.gridHeight);
+}
+
+// In the maximised frame, larger than designed, the current list opens over the whole area.
+TEST_F(FrameTest, TheCurrentListOpensFillingALargeFrame) {
+    ASSERT_GT(frame->width(), TwipsToPixelsX(9375));
+    const QRect area = frame->MdiArea()->viewport()->rect();
+    EXPECT_EQ(main->SubWindow()->geometry(), area);
+    EXPECT_GT(main->LastLayout().visibleRows, 13);
+}
+
+// A size of ten digits and a version such as "10.0.18362.1350" show whole in their columns; a
+// width the user drags stays when the grid is filled again.
+TEST_F(FrameTest, ColumnsFitLongSizesAndVersionsAndKeepADraggedWidth) {
+    GridView* view = main->Grid1;
+    QHeaderView* header = view->horizontalHeader();
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const auto fits = [&](int column, const char* text) {
+        return view->fontMetrics().horizontalAdvance(QString::fromLatin1(text)) + 2 * margin <=
+               header->sectionSize(column);
+    };
+    EXPECT_TRUE(fits(3, "4294967295"));
+    EXPECT_TRUE(fits(6, "10.0.18362.1350"));
+    EXPECT_TRUE(fits(6, "65535.65535.6553.655"));
+
+    // Drag the right edge of the Path column 40 pixels to the right.
+    const int path = header->sectionSize(1);
+    const int edge = header->sectionViewportPosition(1) + path - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    for (int dx = 10; dx <= 40; dx += 10) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(edge + dx, y),
+                         header->viewport()->mapToGlobal(QPointF(edge + dx, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(header->viewport(), &move);
+    }
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+    ASSERT_EQ(header->sectionSize(1), path + 40);
+    // The type boxes refill the grid; the dragged width stays, and so do the others.
+    const int size = header->sectionSize(3);
+    QTest::mouseClick(frame->chkShowMod[1], Qt::LeftButton);
+    QTest::mouseClick(frame->chkShowMod[1], Qt::LeftButton);
+    EXPECT_EQ(main->CountText(), QStringLiteral("12 rows displayed"));
+    EXPECT_EQ(header->sectionSize(1), path + 40);
+    EXPECT_EQ(header->sectionSize(3), size);
 }
 
 TEST_F(FrameTest, ClosingTheCurrentListOnlyMinimisesIt) {

@@ -7,7 +7,6 @@
 
 using namespace kv;
 
-
 namespace {
 
 QString Row(const QString& name, const QString& usage = QStringLiteral("0002"),

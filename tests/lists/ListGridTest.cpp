@@ -145,11 +145,13 @@ TEST(ListGridLayoutTest, SetupGivesKindHeadersAndWidthsInM) {
     EXPECT_EQ(list.Tag(), kKindCompare);
     ASSERT_EQ(grid.Cols(), 7);
     const QStringList headers = {"Name", "Path", "Usage", "Size", "Date", "Time", "Version"};
-    const int widths[] = {10, 13, 4, 5, 6, 4, 6};
+    // In "M" of 150 twips; Size ten digits and Version twenty characters of 100 twips, which
+    // are more.
+    const int widths[] = {1500, 1950, 600, 1000, 900, 600, 2000};
     for (int col = 0; col < 7; ++col) {
         EXPECT_EQ(grid.TextMatrix(0, col), headers[col]);
         EXPECT_EQ(grid.headerData(col, Qt::Horizontal, Qt::DisplayRole).toString(), headers[col]);
-        EXPECT_EQ(grid.ColWidth(col), widths[col] * list.MWidthTwips());
+        EXPECT_EQ(grid.ColWidth(col), widths[col]) << col;
     }
     EXPECT_EQ(grid.Row(), 0);
 }

@@ -27,6 +27,10 @@ public:
     QStringList& BaseRows() override { return base_; }
     kv::GridModel& Grid() override { return grid_; }
     int MWidthTwips() const override { return 150; }
+    // A font in which every character is 100 twips wide.
+    int CellWidthTwips(const QString& text) const override {
+        return static_cast<int>(text.size()) * 100;
+    }
     void SendMsg(const QString& code) override { msg_ = code; }
     QString Msg() const override { return msg_; }
     void CloseWindow() override {

@@ -99,6 +99,7 @@ DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     column->addWidget(pnlTool);
     column->addWidget(mdi_, 1);
+    mdi_->viewport()->installEventFilter(this);
     setCentralWidget(central);
 
     TimerClicked = new QTimer(this);
@@ -124,6 +125,7 @@ DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
 
 DLLMDI::~DLLMDI() {
     // Children go first, while the frame they call is still whole.
+    mdi_->viewport()->removeEventFilter(this);
     disconnect(mdi_, nullptr, this, nullptr);
     for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
     SetMessageReporter(nullptr);
@@ -300,6 +302,13 @@ void DLLMDI::MDIForm_Resize() {
 void DLLMDI::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     MDIForm_Resize();
+}
+
+bool DLLMDI::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == mdi_->viewport() && event->type() == QEvent::Resize) {
+        if (auto* main = dynamic_cast<DLLMain*>(MainList())) main->FollowFrame();
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void DLLMDI::changeEvent(QEvent* event) {

@@ -96,9 +96,17 @@ void DLLMain::FillLargeFrame() {
     if (!area) return;
     const QSize frame = area->window()->size();
     const QSize designedFrame = TwipsToPixels(QSize(kFrameWidth, kFrameHeight));
-    if (frame.width() <= designedFrame.width() && frame.height() <= designedFrame.height()) return;
-    const QSize designed = TwipsToPixels(QSize(kListWindowWidth, kListWindowHeight));
-    sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size().expandedTo(designed)));
+    if (frame.width() > designedFrame.width() || frame.height() > designedFrame.height()) {
+        const QSize designed = TwipsToPixels(QSize(kListWindowWidth, kListWindowHeight));
+        sub->setGeometry(QRect(QPoint(0, 0), area->viewport()->size().expandedTo(designed)));
+    }
+    placed_ = sub->geometry();
+}
+
+void DLLMain::FollowFrame() {
+    QMdiSubWindow* sub = SubWindow();
+    if (sub && !sub->isMinimized() && !sub->isMaximized() && sub->geometry() == placed_)
+        FillLargeFrame();
 }
 
 bool DLLMain::BuildCurrentList() {

@@ -1,6 +1,8 @@
 #pragma once
 // The current list window: the one child of the frame that shows the modules loaded right now.
 // It exists once for the whole run; closing it only minimises it.
+#include <QRect>
+
 #include "ListForm.h"
 
 class QAction;
@@ -33,6 +35,9 @@ public:
     void UpdateListTitle();
     // Version information of the selected module, asking for the file first or not.
     void ShowVersionInfo(bool askForFile) override;
+    // The frame's client area changed size (as when the window manager maximises the frame
+    // after the window opened): a window the user has not moved or sized fills it again.
+    void FollowFrame();
 
     // The current list's own items, at the end of its Actions menu.
     QAction* mnuLoad;
@@ -48,6 +53,8 @@ protected:
 private:
     void BuildMenus();
     void FillLargeFrame();
+
+    QRect placed_;  // where the window placed itself; the user has not moved it since
     void Refresh();
     void SetLibraryItemsEnabled(bool enabled);
 

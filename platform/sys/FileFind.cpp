@@ -1,12 +1,81 @@
 #include "FileFind.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace kv {
+
+namespace {
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool HasPattern(std::string_view part) {
+    return part.find_first_of("*?[") != std::string_view::npos;
+}
+
+// A depth-first search over the parts of a pattern, reading at most *budget directory entries.
+class PatternSearch {
+public:
+    explicit PatternSearch(std::string_view pattern) {
+        for (size_t at = 0; at <= pattern.size();) {
+            size_t slash = pattern.find('/', at);
+            if (slash == std::string_view::npos) slash = pattern.size();
+            parts_.emplace_back(pattern.substr(at, slash - at));
+            at = slash + 1;
+        }
+    }
+    bool Run() { return Match(parts_[0].empty() ? "/" : "", parts_[0].empty() ? 1 : 0); }
+
+private:
+    // prefix names the folder so far ("" or ending in "/"), next the part to match in it.
+    bool Match(const std::string& prefix, size_t next) {
+        if (next == parts_.size()) return false;
+        const bool last = next + 1 == parts_.size();
+        const std::string& part = parts_[next];
+        if (part.empty()) return Match(prefix, next + 1);
+        if (!HasPattern(part)) {
+            const std::string path = prefix + part;
+            return last ? IsRegularFile(path) : Match(path + "/", next + 1);
+        }
+        DIR* dir = opendir(prefix.empty() ? "." : prefix.c_str());
+        if (dir == nullptr) return false;
+        bool found = false;
+        while (!found && budget_ > 0) {
+            const dirent* entry = readdir(dir);
+            if (entry == nullptr) break;
+            --budget_;
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || fnmatch(part.c_str(), name.c_str(), FNM_PERIOD))
+                continue;
+            found = last ? IsRegularFile(prefix + name) : Match(prefix + name + "/", next + 1);
+        }
+        closedir(dir);
+        return found;
+    }
+
+    std::vector<std::string> parts_;
+    size_t budget_ = kPatternEntryBound;
+};
+
+}  // namespace
+
+bool FileExistsOrMatches(const char* path) {
+    if (path == nullptr || *path == '\0' || std::strlen(path) >= PATH_MAX) return false;
+    if (IsRegularFile(path)) return true;
+    if (!HasPattern(path)) return false;
+    return PatternSearch(path).Run();
+}
 
 std::string_view FileNamePart(std::string_view path) {
     size_t cut = path.rfind('/');

@@ -1,5 +1,6 @@
 #pragma once
 // "Find first file": size and DOS-packed date and time of a file.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string_view>
@@ -23,6 +24,14 @@ inline constexpr uint8_t kAttrReadOnly = 1;
 // Fills out for the regular file at exactly path ("*" and "?" are ordinary characters); false
 // when there is none, and out is left unchanged.
 bool FindFirstFile(const char* path, uint8_t attrMask, DosFindData* out);
+
+// Whether a regular file is at path, or else, when none has that exact name, whether one matches
+// it as a pattern ("*", "?" and "[...]" within its parts, as the shell has them): for a path that
+// a user wrote, such as an autoload file's, never for a module's. The first match ends the search,
+// nothing is sorted, and at most kPatternEntryBound directory entries are read, so a pattern over
+// a link to "/" costs that much at most.
+inline constexpr size_t kPatternEntryBound = 20000;
+bool FileExistsOrMatches(const char* path);
 
 // The file-name part of a path: the text after its last "/" (backslashes and colons are ordinary
 // characters in Linux names); in a path without any "/" ("C:\\WIN\\KERNEL.EXE"), the text after

@@ -114,6 +114,37 @@ TEST_F(FileFindTest, FindsRegularFilesByTheirExactPath) {
     EXPECT_EQ(out.wrTime, Time(13, 5, 6));
 }
 
+// A path that a user wrote is a pattern when no file has that exact name; the first match ends the
+// search, and a pattern over a link to "/" reads a bounded number of entries (unbounded, the
+// search below would read the whole file system seven levels deep).
+TEST_F(FileFindTest, UserPathsMayBePatternsWithABoundedSearch) {
+    TempDir dir;
+    kv::test::WriteFile(dir.File("kernel.dll"), "k");
+    kv::test::WriteFile(dir.File("sub/deep/lib*.so"), "s");
+    kv::test::WriteFile(dir.File(".hidden.dll"), "h");
+    mkdir(dir.File("folder.dll").c_str(), 0755);
+    ASSERT_EQ(symlink("/", dir.File("g").c_str()), 0);
+    const struct {
+        std::string path;
+        bool found;
+    } cases[] = {
+        {dir.File("kernel.dll"), true},
+        {dir.File("k*.dll"), true},
+        {dir.File("kerne?.dll"), true},
+        {dir.File("[jk]ernel.dll"), true},
+        {dir.File("*/deep/lib*.so"), true},
+        {dir.File("sub/deep/lib*.so"), true},  // the exact name
+        {dir.File("*.exe"), false},
+        {dir.File("f*.dll"), false},       // a folder is not a file
+        {dir.File("*hidden.dll"), false},  // "*" does not match a leading "."
+        {dir.File("missing/*.dll"), false},
+        {dir.File("g/*/*/*/*/*/*/*/libx.so"), false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kv::FileExistsOrMatches(c.path.c_str()), c.found) << c.path;
+}
+
 TEST_F(FileFindTest, DatesOutsideTheFormAndHugeSizes) {
     TempDir dir;
     std::string old = dir.File("old.dll"), future = dir.File("future.dll"), big = dir.File("big");

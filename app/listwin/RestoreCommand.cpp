@@ -7,6 +7,7 @@
 #include "CommonDialog.h"
 #include "DLLList.h"
 #include "DLLMDI.h"
+#include "DllLDlg.h"
 #include "GridView.h"
 #include "HandOff.h"
 #include "ListFiles.h"
@@ -39,6 +40,7 @@ void RunRestoreCommand() {
 
 void InstallListCommands(DLLMDI& frame) {
     frame.SetRestoreCommand(RunRestoreCommand);
+    frame.SetCompareCommand(RunCompareCommand);
     // The frame may go before the reader does (tests make one frame each).
     SetOpenCaptionLookup([area = QPointer<QMdiArea>(frame.MdiArea())](const QString& caption) {
         if (area.isNull()) return false;

@@ -9,8 +9,8 @@ class DLLMDI;
 // window that failed to load closes without a question.
 void RunRestoreCommand();
 
-// Gives the frame the restore command, and the saved-list reader the open windows' captions
-// (a restored comparison whose title an open window bears is already loaded).
+// Gives the frame the restore and compare commands, and the saved-list reader the open windows'
+// captions (a restored comparison whose title an open window bears is already loaded).
 void InstallListCommands(DLLMDI& frame);
 
 }  // namespace kv

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "ActionCodes.h"
@@ -28,6 +29,7 @@
 #include "MessageBox.h"
 #include "Pictures.h"
 #include "Twips.h"
+#include "WindowArrange.h"
 
 namespace kv {
 namespace {
@@ -217,34 +219,59 @@ void DLLMDI::BuildMenus() {
 void DLLMDI::FillWindowMenu(QMenu* menu) {
     QAction* cascade = AddItem(menu, QStringLiteral("&Cascade"), "mnuCascade");
     cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
-    connect(cascade, &QAction::triggered, mdi_, &QMdiArea::cascadeSubWindows);
+    connect(cascade, &QAction::triggered, this, &DLLMDI::mnuCascade_Click);
     QAction* tile = AddItem(menu, QStringLiteral("&Tile"), "mnuTile");
     tile->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F4));
-    connect(tile, &QAction::triggered, this, [this] {
-        // Side by side, each window the full height of the area.
-        QList<QMdiSubWindow*> open;
-        for (QMdiSubWindow* sub : mdi_->subWindowList()) {
-            if (!sub->isMinimized() && sub->isVisible()) open.append(sub);
-        }
-        if (open.isEmpty()) return;
-        const QRect area = mdi_->viewport()->rect();
-        const int width = area.width() / static_cast<int>(open.size());
-        for (int i = 0; i < open.size(); ++i) {
-            open[i]->showNormal();
-            open[i]->setGeometry(i * width, 0, width, area.height());
-        }
-    });
+    connect(tile, &QAction::triggered, this, &DLLMDI::mnuTile_Click);
     QAction* icons = AddItem(menu, QStringLiteral("&Arrange Icons"), "mnuArrangeIcons");
-    connect(icons, &QAction::triggered, this, [this] {
-        // Minimised windows in a row along the bottom edge.
-        int x = 0;
-        for (QMdiSubWindow* sub : mdi_->subWindowList()) {
-            if (!sub->isMinimized()) continue;
-            sub->move(x, mdi_->viewport()->height() - sub->height());
-            x += sub->width();
-        }
-    });
+    connect(icons, &QAction::triggered, this, &DLLMDI::mnuArrangeIcons_Click);
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { FillWindowList(menu); });
+}
+
+// The children that are open and not minimised (a maximised one back to normal), or the
+// minimised ones only; bottom to top.
+QList<QMdiSubWindow*> DLLMDI::Children(bool minimised) const {
+    QList<QMdiSubWindow*> out;
+    for (QMdiSubWindow* sub : mdi_->subWindowList(QMdiArea::StackingOrder)) {
+        if (!sub->isVisible() || sub->isMinimized() != minimised) continue;
+        if (sub->isMaximized()) sub->showNormal();
+        out.append(sub);
+    }
+    return out;
+}
+
+void DLLMDI::mnuCascade_Click() {
+    const QList<QMdiSubWindow*> open = Children(false);
+    std::vector<QSize> sizes;
+    for (QMdiSubWindow* sub : open) sizes.push_back(sub->size());
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const std::vector<QRect> places =
+        CascadeLayout(mdi_->viewport()->size(), sizes,
+                      TwipsToPixels(QSize(kListWindowWidth, kListWindowHeight)), step);
+    for (int i = 0; i < open.size(); ++i) open[i]->setGeometry(places[static_cast<size_t>(i)]);
+}
+
+void DLLMDI::mnuTile_Click() {
+    const QList<QMdiSubWindow*> open = Children(false);
+    if (open.isEmpty()) return;
+    // Wide enough for the list's grid at its designed width, with the window's borders.
+    const int borders = open[0]->width() - open[0]->widget()->width();
+    const int minWidth = TwipsToPixelsX(static_cast<int>(kMinGrowWidth)) + borders;
+    const std::vector<QRect> places =
+        TileLayout(mdi_->viewport()->size(), static_cast<int>(open.size()), minWidth);
+    for (int i = 0; i < open.size(); ++i) open[i]->setGeometry(places[static_cast<size_t>(i)]);
+}
+
+// The icons go to the top, so that no window hides one.
+void DLLMDI::mnuArrangeIcons_Click() {
+    const QList<QMdiSubWindow*> icons = Children(true);
+    std::vector<QSize> sizes;
+    for (QMdiSubWindow* sub : icons) sizes.push_back(sub->size());
+    const std::vector<QPoint> places = IconLayout(mdi_->viewport()->size(), sizes);
+    for (int i = 0; i < icons.size(); ++i) {
+        icons[i]->move(places[static_cast<size_t>(i)]);
+        icons[i]->raise();
+    }
 }
 
 // The open windows at the end of a Window menu, the active one checked.

@@ -112,6 +112,10 @@ private:
     void CreateMainList();
     void FocusHandOver();
     void FillWindowList(QMenu* menu);
+    QList<QMdiSubWindow*> Children(bool minimised) const;
+    void mnuCascade_Click();
+    void mnuTile_Click();
+    void mnuArrangeIcons_Click();
 
     QMdiArea* mdi_;
     bool loaded_ = false;

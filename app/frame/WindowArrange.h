@@ -1,0 +1,25 @@
+#pragma once
+// Where the Window menu's Cascade, Tile and Arrange Icons put the child windows, worked out from
+// sizes alone (pixels of the frame's client area, origin at its top-left corner).
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <vector>
+
+namespace kv {
+
+// Cascade: each window keeps its size, or the designed size when it is smaller, cut to the area;
+// the first stands in the corner and each next one step lower and to the right. A window that
+// would pass the area's right or bottom edge starts a new run in the corner.
+std::vector<QRect> CascadeLayout(QSize area, const std::vector<QSize>& sizes, QSize designed,
+                                 int step);
+
+// Tile: count windows in rows and columns over the whole area, as many columns as fit at
+// minWidth (at least one, and no more than rows), the last row's windows sharing its width.
+std::vector<QRect> TileLayout(QSize area, int count, int minWidth);
+
+// Arrange Icons: minimised windows of the given sizes in rows along the bottom edge, left to
+// right, a row higher when one is full.
+std::vector<QPoint> IconLayout(QSize area, const std::vector<QSize>& icons);
+
+}  // namespace kv

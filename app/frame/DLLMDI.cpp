@@ -415,6 +415,10 @@ void DLLMDI::RunCompare() {
     if (compare_) compare_();
 }
 
+void DLLMDI::RunShowLists() {
+    if (showLists_) showLists_();
+}
+
 void DLLMDI::chkShowMod_Click(int) {
     if (txtcmmt->text() == kDontFilter) return;
     ListForm* list = ActiveList();

@@ -78,10 +78,12 @@ public:
     void QuitProgram() override;
     void RunRestore() override;
     void RunCompare() override;
+    void RunShowLists() override;
 
     // The restore and compare commands; with none set, their buttons and items do nothing.
     void SetRestoreCommand(std::function<void()> command) { restore_ = std::move(command); }
     void SetCompareCommand(std::function<void()> command) { compare_ = std::move(command); }
+    void SetShowListsCommand(std::function<void()> command) { showLists_ = std::move(command); }
 
     // Controls, named as the form names them.
     QFrame* pnlTool;
@@ -126,6 +128,7 @@ private:
     std::function<void()> quit_;
     std::function<void()> restore_;
     std::function<void()> compare_;
+    std::function<void()> showLists_;
 };
 
 }  // namespace kv

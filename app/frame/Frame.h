@@ -54,6 +54,8 @@ public:
     // Runs the restore command and the compare command (the toolbar calls them directly).
     virtual void RunRestore() = 0;
     virtual void RunCompare() = 0;
+    // Runs the show-lists command (mnuShow of every list window).
+    virtual void RunShowLists() = 0;
 };
 
 // The program's one frame; null until DLLMDI is created.

@@ -258,6 +258,9 @@ QMenu* ListForm::BuildListMenus(const QString& actionsCaption) {
     connect(mnuCompare, &QAction::triggered, this, [] {
         if (Frame* frame = TheFrame()) frame->RunCompare();
     });
+    connect(mnuShow, &QAction::triggered, this, [] {
+        if (Frame* frame = TheFrame()) frame->RunShowLists();
+    });
     connect(mnuVersionInfo, &QAction::triggered, this, [this] { ShowVersionInfo(true); });
     return actions;
 }

@@ -2,16 +2,22 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include "CompareLists.h"
 #include "DLLList.h"
+#include "DLLMDI.h"
 #include "FormUtil.h"
+#include "Frame.h"
 #include "GridView.h"
 #include "HandOff.h"
 #include "ListRegistry.h"
+#include "ListStore.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "Twips.h"
@@ -195,6 +201,50 @@ bool ChooseListsToCompare(ListChoice* choice) {
     choice->firstTitle = items.size() > 0 ? titleOf(items[0]) : QString();
     choice->secondTitle = items.size() > 1 ? titleOf(items[1]) : QString();
     return true;
+}
+
+namespace {
+
+// The dialog the show-lists command left loaded; closed at the start of the next use.
+QPointer<DllLDlg>& ShownDialog() {
+    static QPointer<DllLDlg> dialog;
+    return dialog;
+}
+
+void BringForward(ModuleList& list) {
+    auto* form = dynamic_cast<ListForm*>(&list);
+    if (form == nullptr) return;
+    QWidget* host = form->HostWindow();
+    if (form->IsMinimized()) {
+        Frame* frame = TheFrame();
+        const ListForm* active = nullptr;
+        if (auto* mdi = dynamic_cast<DLLMDI*>(frame)) active = mdi->ActiveList();
+        if (active != nullptr && active->SubWindow() != nullptr) {
+            NextTop = static_cast<float>(PixelsToTwipsY(active->SubWindow()->y()));
+            NextLeft = static_cast<float>(PixelsToTwipsX(active->SubWindow()->x()));
+        }
+        AdvanceCascade(ScreenTwips());
+        list.RestoreWindow();
+        host->show();
+    }
+    host->raise();
+    if (QMdiSubWindow* sub = form->SubWindow()) sub->mdiArea()->setActiveSubWindow(sub);
+    AdvanceCascade(ScreenTwips());
+}
+
+}  // namespace
+
+void RunShowListsCommand() {
+    if (DllLDlg* earlier = ShownDialog()) delete earlier;
+    auto* dialog = new DllLDlg(FrameWindow());
+    ShownDialog() = dialog;
+    dialog->Label1->setText(QStringLiteral("S"));
+    dialog->exec();
+    for (const QString& item : dialog->SelectedItems()) {
+        const int n = FindListByStamp(item);
+        ModuleList* list = n <= 0 ? MainList() : RegisteredList(n);
+        if (list != nullptr) BringForward(*list);
+    }
 }
 
 void RunCompareCommand() {

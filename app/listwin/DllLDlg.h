@@ -56,4 +56,9 @@ bool ChooseListsToCompare(ListChoice* choice);
 // "The list (<title>) could not be found."
 void RunCompareCommand();
 
+// The show-lists command: the lists chosen in the dialog (mode "S") brought to the front in
+// list order, a minimised one back in its normal state at the next cascade position. The dialog
+// stays loaded, hidden, until the next use.
+void RunShowListsCommand();
+
 }  // namespace kv

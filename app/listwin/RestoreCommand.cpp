@@ -41,6 +41,7 @@ void RunRestoreCommand() {
 void InstallListCommands(DLLMDI& frame) {
     frame.SetRestoreCommand(RunRestoreCommand);
     frame.SetCompareCommand(RunCompareCommand);
+    frame.SetShowListsCommand(RunShowListsCommand);
     // The frame may go before the reader does (tests make one frame each).
     SetOpenCaptionLookup([area = QPointer<QMdiArea>(frame.MdiArea())](const QString& caption) {
         if (area.isNull()) return false;

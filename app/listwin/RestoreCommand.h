@@ -9,7 +9,7 @@ class DLLMDI;
 // window that failed to load closes without a question.
 void RunRestoreCommand();
 
-// Gives the frame the restore and compare commands, and the saved-list reader the open windows'
+// Gives the frame the restore, compare and show-lists commands, and the saved-list reader the open windows'
 // captions (a restored comparison whose title an open window bears is already loaded).
 void InstallListCommands(DLLMDI& frame);
 

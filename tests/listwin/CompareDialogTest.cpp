@@ -1,6 +1,6 @@
-// The list selection dialog in mode "C" and the compare command: which lists it offers and
-// preselects, when OK is enabled, its messages, Cancel and the window menu's Close, and the
-// comparison window the choice makes.
+// The list selection dialog and its commands: in mode "C" which lists it offers and preselects,
+// when OK is enabled, its messages, Cancel and the window menu's Close, and the comparison
+// window the choice makes; in mode "S" the lists brought forward.
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -160,6 +160,40 @@ TEST_F(CompareDialogTest, AModeOtherThanCOrSIsRefused) {
     EXPECT_EQ(dialogs->MessageTexts(), QStringList{QStringLiteral("DllLDlg invalid arg")});
     EXPECT_EQ(dialog.List1->topLevelItemCount(), 0);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(CompareDialogTest, ShowListsBringsTheChosenListsForwardInListOrder) {
+    Refresh();
+    Refresh();
+    DLLList* older = Registered(2);
+    older->SubWindow()->showMinimized();
+    Activate(Registered(1));
+    ModalDriver driver([](QWidget* modal) {
+        auto* dialog = qobject_cast<DllLDlg*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Show Lists"));
+        EXPECT_EQ(dialog->Label1->text(), QStringLiteral("Select which list(s) to show"));
+        ASSERT_EQ(dialog->List1->topLevelItemCount(), 3);
+        EXPECT_FALSE(dialog->cmdOkay->isEnabled());
+        ClickItem(dialog, 0);
+        EXPECT_TRUE(dialog->cmdOkay->isEnabled());
+        ClickItem(dialog, 2);
+        QTest::mouseClick(dialog->cmdOkay, Qt::LeftButton);
+    });
+    Registered(1)->mnuShow->trigger();
+    Flush();
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_FALSE(older->IsMinimized());
+    EXPECT_EQ(frame->ActiveList(), older);  // the later in list order ends in front
+    // Cancelled: nothing moves.
+    Activate(main);
+    ModalDriver cancel([](QWidget* modal) {
+        QTest::mouseClick(qobject_cast<DllLDlg*>(modal)->cmdCancel, Qt::LeftButton);
+    });
+    main->mnuShow->trigger();
+    Flush();
+    EXPECT_EQ(frame->ActiveList(), main);
+    EXPECT_TRUE(dialogs->Messages().empty());
 }
 
 }  // namespace

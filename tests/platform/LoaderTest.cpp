@@ -2,6 +2,7 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,10 +174,13 @@ TEST_F(LoaderTest, FailuresGiveTheCodeOfWhatIsWrong) {
 // libc's usage across the system changes whenever a process starts or ends, so the test counts
 // only what Kelvane itself holds of the file that the name led to.
 TEST_F(LoaderTest, NamesWithoutAFolderAreFoundAsTheLoaderFindsThem) {
-    Dl_info libc{};
-    ASSERT_NE(dladdr(reinterpret_cast<void*>(&std::strlen), &libc), 0);
+    void* mapped = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(mapped, nullptr);
+    link_map* libc = nullptr;
+    ASSERT_EQ(dlinfo(mapped, RTLD_DI_LINKMAP, &libc), 0);
     struct stat st;
-    ASSERT_EQ(stat(libc.dli_fname, &st), 0) << libc.dli_fname;
+    ASSERT_EQ(stat(libc->l_name, &st), 0) << libc->l_name;
+    dlclose(mapped);
     uint16_t handle = kv::LoadLibrary("libc.so.6");
     ASSERT_GT(handle, 32) << kv::LastLoaderError();
     EXPECT_EQ(kv::GetModuleHandle("libc.so.6"), handle);

@@ -13,6 +13,7 @@
 
 #include "BuildList.h"
 #include "CommonDialog.h"
+#include "DLLBatch.h"
 #include "FileFind.h"
 #include "Frame.h"
 #include "GridView.h"
@@ -262,6 +263,7 @@ QMenu* ListForm::BuildListMenus(const QString& actionsCaption) {
         if (Frame* frame = TheFrame()) frame->RunShowLists();
     });
     connect(mnuVersionInfo, &QAction::triggered, this, [this] { ShowVersionInfo(true); });
+    connect(mnuAutoload, &QAction::triggered, this, &ShowAutoloadExplanation);
     return actions;
 }
 

@@ -2,11 +2,13 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "DLLList.h"
 #include "DLLMDI.h"
 #include "MessageBox.h"
 #include "RestoreCommand.h"
+#include "Startup.h"
 
 static bool IsSet(const char* name) {
     const char* value = std::getenv(name);
@@ -33,8 +35,7 @@ int main(int argc, char* argv[]) {
     if (!kv::CheckModuleLibrary()) return 1;
 
     kv::InstallListWindowFactory();
-    kv::DLLMDI frame;
-    kv::InstallListCommands(frame);
-    frame.MDIForm_Load();
+    const std::unique_ptr<kv::DLLMDI> frame =
+        kv::Main(kv::CommandLineText(argc, argv), &kv::InstallListCommands);
     return QApplication::exec();
 }

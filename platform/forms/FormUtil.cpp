@@ -1,5 +1,7 @@
 #include "FormUtil.h"
 
+#include <QPlainTextEdit>
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
@@ -46,6 +48,10 @@ void CenterOverFrame(QWidget* dialog) {
 }
 
 void MakeReadOnly(QLineEdit* box) {
+    if (box) box->setReadOnly(true);
+}
+
+void MakeReadOnly(QPlainTextEdit* box) {
     if (box) box->setReadOnly(true);
 }
 

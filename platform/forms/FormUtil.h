@@ -6,6 +6,7 @@
 
 class QWidget;
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace kv {
 
@@ -24,5 +25,6 @@ void CenterOverFrame(QWidget* dialog);
 
 // The text stays selectable, scrollable and copyable, but cannot be changed.
 void MakeReadOnly(QLineEdit* box);
+void MakeReadOnly(QPlainTextEdit* box);
 
 }  // namespace kv

@@ -1,0 +1,224 @@
+// Autoload list files as tables of cases: what is told and asked, and which libraries the test
+// process maps afterwards. Each case copies a small test library under its own names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "AutoLoad.h"
+#include "Loader.h"
+#include "TestSupport.h"
+
+using namespace kv;
+
+namespace {
+
+using kv::test::TempDir;
+
+// Whether this process maps the file at path now.
+bool Mapped(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t at = line.find('/');
+        if (at != std::string::npos && line.compare(at, std::string::npos, path) == 0) return true;
+    }
+    return false;
+}
+
+// Frees every own load of a library the case loaded.
+void Release(const std::string& name) {
+    const uint16_t handle = GetModuleHandle(name.c_str());
+    while (handle != 0 && FreeLibrary(handle)) {
+    }
+}
+
+class AutoLoadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string probe = std::string(KELVANE_BIN_DIR) + "/libwalk_probe.so";
+        kv::test::CopyFile(probe, dir_.File("libone.so"));
+        kv::test::CopyFile(probe, dir_.File("libtwo.so"));
+        kv::test::WriteFile(dir_.File("notes.txt"), "not a library\n");
+    }
+    void TearDown() override {
+        Release("libone.so");
+        Release("libtwo.so");
+    }
+
+    // Runs the autoload over a list file of text ("DIR" stands for the case's folder); the abort
+    // question takes its answers from answers, in order.
+    void Run(const std::string& text, std::deque<bool> answers = {}) {
+        told_.clear();
+        asked_.clear();
+        const std::string list = dir_.File("loadlist.txt");
+        kv::test::WriteFile(list, Expand(text));
+        AutoLoadPrompts prompts;
+        prompts.tell = [this](const QString& t) { told_.push_back(t.toStdString()); };
+        prompts.askAbort = [this, &answers](const QString& q) {
+            asked_.push_back(q.toStdString());
+            if (answers.empty()) ADD_FAILURE() << "unexpected question: " << q.toStdString();
+            const bool abort = !answers.empty() && answers.front();
+            if (!answers.empty()) answers.pop_front();
+            return abort;
+        };
+        AutoLoad(list, prompts);
+        EXPECT_TRUE(answers.empty()) << "questions not asked";
+    }
+
+    std::string Expand(std::string text) const {
+        for (size_t at; (at = text.find("DIR")) != std::string::npos;) {
+            text.replace(at, 3, dir_.path());
+        }
+        return text;
+    }
+
+    TempDir dir_;
+    std::vector<std::string> told_, asked_;
+};
+
+// The first line of each message (the loader's text follows on the next).
+std::vector<std::string> FirstLines(const std::vector<std::string>& messages) {
+    std::vector<std::string> out;
+    for (const std::string& m : messages) out.push_back(m.substr(0, m.find('\n')));
+    return out;
+}
+
+TEST_F(AutoLoadTest, ListFilesAsTheyAreWritten) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::deque<bool> answers;  // to the abort question: true is Yes
+        std::vector<std::string> told, asked;
+        std::vector<std::string> mapped, notMapped;
+    };
+    const std::string notLibrary = "Error loading DIR/notes.txt. LoadLibrary call returned 11.";
+    const std::vector<Case> cases = {
+        {"blanks and comments only",
+         "\r\n   \r\n; a comment\r\n' another\r\n\t\r\n",
+         {},
+         {},
+         {},
+         {},
+         {"DIR/libone.so"}},
+        {"indented path with trailing blanks",
+         "   DIR/libone.so   \r\n",
+         {},
+         {},
+         {},
+         {"DIR/libone.so"},
+         {}},
+        {"LF line ends, several libraries",
+         "DIR/libone.so\nDIR/libtwo.so\n",
+         {},
+         {},
+         {},
+         {"DIR/libone.so", "DIR/libtwo.so"},
+         {}},
+        {"a listed file that is missing",
+         "DIR/libmissing.so\r\nDIR/libone.so\r\n",
+         {},
+         {"Could not find DIR/libmissing.so"},
+         {},
+         {"DIR/libone.so"},
+         {}},
+        {"a wildcard passes the test and fails in the loader",
+         "DIR/libon?.*\r\n",
+         {},
+         {"Error loading DIR/libon?.*. LoadLibrary call returned 2."},
+         {},
+         {},
+         {"DIR/libone.so"}},
+        {"a wildcard nothing matches",
+         "DIR/libzz*.so\r\n",
+         {},
+         {"Could not find DIR/libzz*.so"},
+         {},
+         {},
+         {}},
+        {"not a library, on the very last line",
+         "DIR/libone.so\r\nDIR/notes.txt",
+         {},
+         {notLibrary},
+         {},
+         {"DIR/libone.so"},
+         {}},
+        {"not a library, last line with its line end",
+         "DIR/notes.txt\r\n",
+         {},
+         {notLibrary},
+         {},
+         {},
+         {}},
+        {"failure followed by blank and comment lines asks",
+         "DIR/notes.txt\r\n\r\n; end\r\n",
+         {false},
+         {},
+         {notLibrary + " Abort loading files?"},
+         {},
+         {}},
+        {"Yes to the question stops",
+         "DIR/notes.txt\r\nDIR/libone.so\r\n",
+         {true},
+         {},
+         {notLibrary + " Abort loading files?"},
+         {},
+         {"DIR/libone.so"}},
+        {"No to the question goes on",
+         "DIR/notes.txt\r\nDIR/libone.so\r\n",
+         {false},
+         {},
+         {notLibrary + " Abort loading files?"},
+         {"DIR/libone.so"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run(c.file, c.answers);
+        std::vector<std::string> told, asked;
+        for (const std::string& t : c.told) told.push_back(Expand(t));
+        for (const std::string& a : c.asked) asked.push_back(Expand(a));
+        EXPECT_EQ(FirstLines(told_), told);
+        EXPECT_EQ(FirstLines(asked_), asked);
+        for (const std::string& m : c.mapped) EXPECT_TRUE(Mapped(Expand(m))) << m;
+        for (const std::string& m : c.notMapped) EXPECT_FALSE(Mapped(Expand(m))) << m;
+        TearDown();
+    }
+}
+
+// A loader failure keeps the message's own text and adds the loader's below it.
+TEST_F(AutoLoadTest, LoaderFailuresCarryTheLoadersText) {
+    Run("DIR/notes.txt\r\n");
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_[0], Expand("Error loading DIR/notes.txt. LoadLibrary call returned 11.\n") +
+                            LastLoaderError());
+    EXPECT_FALSE(LastLoaderError().empty());
+}
+
+TEST_F(AutoLoadTest, AListFileThatCannotBeFoundOrRead) {
+    std::vector<std::string> told;
+    AutoLoadPrompts prompts;
+    prompts.tell = [&](const QString& t) { told.push_back(t.toStdString()); };
+    prompts.askAbort = [](const QString&) { return true; };
+    AutoLoad(dir_.File("missing.txt"), prompts);
+    AutoLoad("several words as one path", prompts);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "Could not find input file " + dir_.File("missing.txt"));
+    EXPECT_EQ(told[1], "Could not find input file several words as one path");
+
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+    const std::string locked = dir_.File("locked.txt");
+    kv::test::WriteFile(locked, dir_.File("libone.so") + "\r\n");
+    chmod(locked.c_str(), 0);
+    told.clear();
+    AutoLoad(locked, prompts);
+    EXPECT_EQ(told, std::vector<std::string>{"Error 70 accessing input file " + locked +
+                                             ": Permission denied"});
+    EXPECT_FALSE(Mapped(dir_.File("libone.so")));
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include "KvBinding.h"
 #include "ListGrid.h"
 #include "ModuleSource.h"
+#include "PackageIndex.h"
 #include "PathText.h"
 #include "SortedList.h"
 #include "VersionReader.h"
@@ -39,12 +40,18 @@ bool SplitRowPath(std::string_view row, std::string_view* name, std::string_view
     return true;
 }
 
-// Every module's row, TAB, its file version, into sorted; the real path of each whose row shows
-// it otherwise into real. The version buffer is open.
+// Every module's row, TAB, its version, into sorted: the file version of a Windows module, else
+// the version of the package that owns the file; the real path of each whose row shows it
+// otherwise into real. The version buffer is open. The package index is asked for once the walk
+// has its snapshot, so that its first build runs beside the walk.
 void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::string>* real) {
-    for (bool more = source.First(); more; more = source.Next()) {
+    StartPackageIndex();
+    bool more = source.First();
+    const std::shared_ptr<const PackageIndex> packages = CurrentPackageIndex();
+    for (; more; more = source.Next()) {
         const std::string path = source.Path();
-        const std::string version = FileVersionText(path);
+        std::string version = FileVersionText(path);
+        if (version.empty()) version = packages->VersionOf(path);
         const std::string bytes = source.GridRow();
         std::string_view name, directory;
         if (SplitRowPath(bytes, &name, &directory) &&
@@ -54,7 +61,7 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
         }
         QString row = TextFromBytes(bytes);
         row += u'\t';
-        row += QString::fromStdString(version);
+        row += QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
         sorted.AddItem(row);
     }
 }

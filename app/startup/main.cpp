@@ -7,6 +7,7 @@
 #include "DLLList.h"
 #include "DLLMDI.h"
 #include "MessageBox.h"
+#include "PackageIndex.h"
 #include "RestoreCommand.h"
 #include "Startup.h"
 
@@ -23,6 +24,8 @@ static bool CanReachDisplay() {
 }
 
 int main(int argc, char* argv[]) {
+    // The package versions of the Version column: read while the program starts.
+    kv::StartPackageIndex();
     if (!CanReachDisplay()) {
         std::fputs(
             "kelvane: no graphical display found (DISPLAY and WAYLAND_DISPLAY are not set). "

@@ -1,0 +1,142 @@
+// Package versions: building the index of the system's package database, and asking it for
+// every module of the current list, beside one `dpkg -S` call given all the same paths; and a
+// build of the current list through libkelvaned.so with the index warm against one without a
+// package database, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BuildList.h"
+#include "KvBinding.h"
+#include "ListGrid.h"
+#include "ModuleSource.h"
+#include "ModuleWalk.h"
+#include "PackageIndex.h"
+#include "TestList.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+std::map<std::string, double> gSeconds;
+
+// The paths of the current list's modules, as the list shows them.
+const std::vector<std::string>& ModulePaths() {
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> list;
+        for (const kv::ModuleInfo& module : kv::SnapshotModules()) list.push_back(module.path);
+        return list;
+    }();
+    return paths;
+}
+
+template <typename Body>
+void Timed(const char* key, benchmark::State& state, Body body) {
+    const auto start = Clock::now();
+    for (auto _ : state) body();
+    gSeconds[key] = std::chrono::duration<double>(Clock::now() - start).count() /
+                    static_cast<double>(state.iterations());
+}
+
+void BM_IndexBuild(benchmark::State& state) {
+    size_t paths = 0;
+    Timed("build", state, [&] {
+        auto index = kv::PackageIndex::Build(kv::kPackageDatabase);
+        paths = index->PathCount();
+        benchmark::DoNotOptimize(index);
+    });
+    state.counters["paths"] = static_cast<double>(paths);
+}
+
+void BM_LookupEveryModule(benchmark::State& state) {
+    auto index = kv::PackageIndex::Build(kv::kPackageDatabase);
+    const std::vector<std::string>& paths = ModulePaths();
+    size_t owned = 0;
+    for (auto _ : state) {
+        owned = 0;
+        for (const std::string& path : paths) owned += !index->VersionOf(path).empty();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * paths.size()));
+    state.counters["modules"] = static_cast<double>(paths.size());
+    state.counters["owned"] = static_cast<double>(owned);
+    state.counters["ns_per_lookup"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * paths.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// dpkg -S PATH... once, its output thrown away.
+void BM_DpkgSearch(benchmark::State& state) {
+    std::vector<char*> argv = {const_cast<char*>("dpkg"), const_cast<char*>("-S")};
+    for (const std::string& path : ModulePaths()) argv.push_back(const_cast<char*>(path.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Timed("dpkg", state, [&] {
+        pid_t pid;
+        if (posix_spawnp(&pid, "dpkg", &actions, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot run dpkg");
+            return;
+        }
+        int status;
+        waitpid(pid, &status, 0);
+    });
+    posix_spawn_file_actions_destroy(&actions);
+    state.counters["paths"] = static_cast<double>(argv.size() - 3);
+}
+
+kv::KvBinding& Library() {
+    static kv::KvBinding binding(KELVANE_BIN_DIR);
+    return binding;
+}
+
+// BuildCurrentList with the system's package database (warm) or none (an empty folder).
+void BM_BuildCurrentList(benchmark::State& state) {
+    const bool versions = state.range(0) != 0;
+    kv::SetPackageDatabase(versions ? kv::kPackageDatabase : "/nonexistent");
+    kv::CurrentPackageIndex();
+    TestList main;
+    kv::SetupListGrid(main.Grid(), main, kv::kKindMain);
+    kv::KvModuleSource source(Library());
+    Timed(versions ? "with" : "without", state, [&] { kv::BuildCurrentList(main, source); });
+    state.counters["modules"] = static_cast<double>(main.BaseRows().size());
+    kv::SetPackageDatabase(kv::kPackageDatabase);
+}
+
+BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookupEveryModule)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DpkgSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildCurrentList)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildCurrentList)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double build = gSeconds["build"], dpkg = gSeconds["dpkg"];
+    if (build > 0 && dpkg > 0)
+        std::printf("index build %.2f ms, dpkg -S %.2f ms: %.1f x faster (target at least 5 x)\n",
+                    build * 1e3, dpkg * 1e3, dpkg / build);
+    const double with = gSeconds["with"], without = gSeconds["without"];
+    if (with > 0 && without > 0)
+        std::printf(
+            "list build with versions %.2f ms, without %.2f ms: +%.1f %% (target at most "
+            "5 %%)\n",
+            with * 1e3, without * 1e3, (with / without - 1) * 100);
+    return 0;
+}

@@ -1,0 +1,7 @@
+# Package versions: the index build and lookups beside dpkg -S, and a list build with versions
+# against one without.
+add_executable(bench_packages ${CMAKE_CURRENT_LIST_DIR}/bench_packages.cpp)
+target_link_libraries(bench_packages PRIVATE kelvane_lists benchmark::benchmark)
+target_compile_definitions(bench_packages PRIVATE KELVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(bench_packages kelvaned)
+target_include_directories(bench_packages PRIVATE ${CMAKE_SOURCE_DIR}/tests/lists)

@@ -1,0 +1,111 @@
+#pragma once
+// Which Debian package owns a file, and that package's version: an index of the package
+// database (<root>/info/*.list for the owners, <root>/status for the versions, <root>/diversions)
+// built once and asked per module.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace kv {
+
+inline constexpr const char* kPackageDatabase = "/var/lib/dpkg";
+
+struct PackageRecord {
+    std::string name;  // "libc6"
+    std::string version;
+    std::string architecture;
+};
+
+// The package index. Keys are views into the list files' text, which the index keeps.
+class PackageIndex {
+public:
+    // Bounds on what one index reads: a database beyond them is read up to them.
+    static constexpr size_t kMaxFileBytes = 64u << 20;    // one list file, status, diversions
+    static constexpr size_t kMaxTotalBytes = 512u << 20;  // every list file together
+    static constexpr size_t kMaxListFiles = 200000;
+
+    // Reads the database under root; a missing or unreadable database gives an empty index.
+    static std::shared_ptr<const PackageIndex> Build(const std::string& root);
+
+    // The parts of a build, over bytes already read (the fuzz target feeds these).
+    void AddStatus(std::string_view text);
+    // The list of the package named by a list file's name without ".list" ("libc6:amd64").
+    void AddList(std::string_view listName, std::string text);
+    void AddDiversions(std::string_view text);
+
+    // The package that owns path, nullptr for a file of no package or a diverted one. A path
+    // under /usr/bin, /usr/sbin or /usr/lib* also matches its package's /bin, /sbin or /lib* entry
+    // and the other way round, as merged-/usr systems map one and list the other.
+    const PackageRecord* Owner(std::string_view path) const;
+    // The owner's version, or empty.
+    std::string_view VersionOf(std::string_view path) const;
+
+    size_t PathCount() const;
+    bool Empty() const { return PathCount() == 0; }
+
+    // The status file's identity when the index was read: a change of it means a rebuild.
+    struct Stamp {
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        int64_t mtimeNs = 0;
+        bool present = false;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StatusStamp(const std::string& root);
+    Stamp stamp;
+
+private:
+    const PackageRecord* Find(std::string_view path) const;
+    uint32_t PackageFor(std::string_view listName);
+    // The list files of an info folder (a descriptor), read and indexed by several workers.
+    void AddListFolder(int dir, const std::vector<std::string>& listFiles);
+    template <typename Body>
+    static void RunWorkers(unsigned workers, Body body);
+
+    // The owners: open-addressing tables of views into the list files' text, one a shard of the
+    // hash's top bits so that a build fills them in parallel. A table's size is a power of two,
+    // at most three quarters full; an empty slot has no text.
+    struct Slot {
+        const char* text = nullptr;
+        uint32_t size = 0;
+        uint32_t package = 0;
+        uint64_t hash = 0;
+    };
+    struct Shard {
+        std::vector<Slot> table;
+        size_t used = 0;
+        void Reserve(size_t paths);
+        void Insert(const Slot& entry);  // the first package to list a path keeps it
+        const Slot* Find(uint64_t hash, std::string_view path) const;
+    };
+    static Slot MakeSlot(std::string_view path, uint32_t package);
+    static constexpr int kShardBits = 4;
+    static size_t ShardOf(uint64_t hash) { return hash >> (64 - kShardBits); }
+
+    struct ListText {
+        std::unique_ptr<char[]> bytes;
+        size_t size = 0;
+        std::string_view View() const { return {bytes.get(), size}; }
+    };
+    std::vector<ListText> texts_;  // the list files' bytes, never moved
+    std::vector<PackageRecord> packages_;
+    std::unordered_map<std::string, uint32_t> packageIds_;  // "name" and "name:arch"
+    Shard shards_[1 << kShardBits];
+    std::unordered_set<std::string> diverted_;
+};
+
+// The program's index. StartPackageIndex starts a worker that builds it (at program start, so
+// that the first list build finds it ready); CurrentPackageIndex waits for that build, and
+// rebuilds when the status file has changed since. Thread-safe.
+void SetPackageDatabase(const std::string& root);  // tests; default kPackageDatabase
+void StartPackageIndex();
+std::shared_ptr<const PackageIndex> CurrentPackageIndex();
+
+}  // namespace kv

@@ -142,10 +142,11 @@ protected:
         QTest::mouseDClick(form->Grid1->viewport(), Qt::LeftButton, {}, CellCentre(form, dataRow));
     }
 
-    // The data row that holds name, 0 when none.
-    static int RowOf(ListForm* form, const QString& name) {
+    // The data row that holds name (in directory, when one is given), 0 when none.
+    static int RowOf(ListForm* form, const QString& name, const QString& directory = {}) {
         for (int r = 1; r < form->Grid().Rows(); ++r) {
-            if (form->Grid().TextMatrix(r, 0) == name) return r;
+            if (form->Grid().TextMatrix(r, 0) != name) continue;
+            if (directory.isEmpty() || form->Grid().TextMatrix(r, 1) == directory) return r;
         }
         return 0;
     }

@@ -35,9 +35,8 @@ TEST_F(RealSystemTest, CurrentListHoldsThisProgramAndTheLibrariesItMaps) {
     EXPECT_EQ(main->CountText(), QStringLiteral("%1 rows displayed").arg(modules));
 
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-    const int row = RowOf(main, QFileInfo(self).fileName());
-    ASSERT_GT(row, 0);
-    EXPECT_EQ(main->Grid().TextMatrix(row, 1), QFileInfo(self).absolutePath() + u'/');
+    // By its folder too: the same test program may run from another build tree at the same time.
+    EXPECT_GT(RowOf(main, QFileInfo(self).fileName(), QFileInfo(self).absolutePath() + u'/'), 0);
     EXPECT_GT(RowOf(main, QStringLiteral("libkelvaned.so")), 0);
 
     // Only libraries by the DLL box: every row left is a shared object or a Windows library (those

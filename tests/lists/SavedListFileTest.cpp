@@ -395,7 +395,8 @@ std::string InChild(const std::function<std::string()>& body) {
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? result : "crash";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return result;
+    return "crash " + std::to_string(status);
 }
 
 class FailedSaveTest : public SavedListFileTest {
@@ -430,6 +431,27 @@ TEST_F(FailedSaveTest, AFolderThatIsNotWritableKeepsTheOldFile) {
     chmod(dir_.c_str(), 0700);
     EXPECT_EQ(shown, "Could not save " + Path("old.txt") + ": Permission denied");
     ExpectOldFileAlone();
+}
+
+TEST_F(FailedSaveTest, AFileThatCannotBeReadIsReported) {
+    Spit(Path("private.txt"), FileWith("06-01-1994 08:00:00", ""));
+    chmod(Path("private.txt").c_str(), 0600);
+    chmod(dir_.c_str(), 0755);
+    const std::string shown = InChild([&] {
+        // Root reads everything: the child becomes nobody; anyone else takes its own rights away.
+        if (geteuid() == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+        } else if (chmod(Path("private.txt").c_str(), 0) != 0) {
+            _exit(3);
+        }
+        std::string text;
+        SetMessageReporter([&](const QString& message) { text += message.toStdString(); });
+        TestList list;
+        if (ReadSavedList(list, Name("private.txt"))) text += "read";
+        return text;
+    });
+    chmod(dir_.c_str(), 0700);
+    EXPECT_EQ(shown, "Error 70--Permission denied");
 }
 
 TEST_F(FailedSaveTest, AFullDiskKeepsTheOldFile) {

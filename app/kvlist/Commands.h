@@ -1,8 +1,10 @@
 #pragma once
-// The commands of kvlist. Each takes the arguments after its name and returns the exit status:
-// 0 success, 1 some input failed, 2 a usage error.
+// The commands of kvlist. Each adds its subcommand with its options to the command line and
+// gives back what runs it once the line is parsed; a run reports its own errors on standard error
+// and returns the exit status: 0 success, 1 some input failed, 2 a usage error.
+#include <CLI/CLI.hpp>
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace kv {
 
@@ -11,13 +13,17 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 struct Command {
-    const char* name;
-    const char* usage;  // the arguments, as the usage text shows them
-    int (*run)(const std::vector<std::string>& args);
+    CLI::App* app;  // the subcommand, owned by kvlist's command line
+    std::function<int()> run;
 };
+using AddCommand = Command (*)(CLI::App& kvlist);
 
-int RunVersionCommand(const std::vector<std::string>& args);
-int RunListCommand(const std::vector<std::string>& args);
-int RunCompareCommand(const std::vector<std::string>& args);
+Command AddVersionCommand(CLI::App& kvlist);
+Command AddListCommand(CLI::App& kvlist);
+Command AddCompareCommand(CLI::App& kvlist);
+
+// A usage error that the options' parser cannot see (a wrong count of files), said as the
+// parser's own are: "kvlist COMMAND: message" and where the usage is.
+int UsageError(const CLI::App& command, const std::string& message);
 
 }  // namespace kv

@@ -1,5 +1,6 @@
 // kvlist version [--json] FILE...: each file's version resource as the version window shows it.
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
@@ -21,6 +22,12 @@ struct FileVersion {
     FixedInfoText fixed;
     std::vector<std::string> languages;
     std::vector<VersionStrings> strings;
+    std::string message;  // the version window's message for the status, or why it is unreadable
+};
+
+struct VersionOptions {
+    bool json = false;
+    std::vector<std::string> paths;
 };
 
 FileVersion ReadFile(const std::string& path) {
@@ -68,6 +75,7 @@ void PrintJson(const FileVersion& file) {
     nlohmann::ordered_json out;
     out["path"] = file.path;
     out["status"] = static_cast<int>(file.status);
+    out["message"] = file.message;
     if (file.status == VersionOK || file.status == VersionNonStandard) {
         out["fixed"] = nlohmann::ordered_json::object();
         for (int position : kJsonFixedOrder) {
@@ -86,42 +94,23 @@ void PrintJson(const FileVersion& file) {
     std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
 }
 
-}  // namespace
-
-int RunVersionCommand(const std::vector<std::string>& args) {
-    bool json = false, optionsEnd = false;
-    std::vector<std::string> paths;
-    for (const std::string& arg : args) {
-        if (!optionsEnd && arg == "--json") {
-            json = true;
-        } else if (!optionsEnd && arg == "--") {
-            optionsEnd = true;
-        } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "kvlist version: unknown option '%s'\n", arg.c_str());
-            std::fprintf(stderr, "usage: kvlist version [--json] FILE...\n");
-            return kExitUsage;
-        } else {
-            paths.push_back(arg);
-        }
-    }
-    if (paths.empty()) {
-        std::fprintf(stderr, "usage: kvlist version [--json] FILE...\n");
-        return kExitUsage;
-    }
+int RunVersion(const VersionOptions& options) {
     int exitStatus = kExitOk;
     bool printedPlain = false;  // a blank line goes between two files' blocks, never first
-    for (size_t i = 0; i < paths.size(); ++i) {
-        const std::string error = FileReadError(paths[i].c_str());
+    for (const std::string& path : options.paths) {
+        const std::string error = FileReadError(path.c_str());
         FileVersion file;
-        file.path = paths[i];
-        if (error.empty()) file = ReadFile(paths[i]);
-        if (!error.empty()) {
-            std::fprintf(stderr, "%s: %s\n", ShownPath(paths[i]).c_str(), error.c_str());
-        } else if (const char* message = VersionStatusMessage(file.status)) {
-            std::fprintf(stderr, "%s: %s\n", ShownPath(paths[i]).c_str(), message);
+        file.path = path;
+        if (error.empty()) {
+            file = ReadFile(path);
+            if (const char* message = VersionStatusMessage(file.status)) file.message = message;
+        } else {
+            file.message = error;
         }
+        if (!file.message.empty())
+            std::fprintf(stderr, "%s: %s\n", ShownPath(path).c_str(), file.message.c_str());
         if (file.status != VersionOK && file.status != VersionNonStandard) exitStatus = kExitFailed;
-        if (json) {
+        if (options.json) {
             PrintJson(file);
         } else if (file.strings.size() > 0) {
             if (printedPlain) std::printf("\n");
@@ -130,6 +119,20 @@ int RunVersionCommand(const std::vector<std::string>& args) {
         }
     }
     return exitStatus;
+}
+
+}  // namespace
+
+Command AddVersionCommand(CLI::App& kvlist) {
+    auto options = std::make_shared<VersionOptions>();
+    CLI::App* command = kvlist.add_subcommand(
+        "version", "Print the version resource of each FILE as the version window shows it.");
+    command->add_flag("--json", options->json,
+                      "One JSON object a file and line: path, status, message and the fields");
+    command->add_option("FILE", options->paths, "A module file (a Windows executable)")
+        ->type_name("")
+        ->required();
+    return {command, [options] { return RunVersion(*options); }};
 }
 
 }  // namespace kv

@@ -1,43 +1,61 @@
-// kvlist COMMAND [ARGS...]: Kelvane's views of the system's modules for scripts and terminals.
+// kvlist COMMAND [OPTIONS] [ARGS...]: Kelvane's views of the system's modules for scripts and
+// terminals. A command joins by its Add function in kCommands.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
 
+namespace kv {
 namespace {
 
-const kv::Command kCommands[] = {
-    {"version", "[--json] FILE...", kv::RunVersionCommand},
-    {"list", "[-o FILE]", kv::RunListCommand},
-    {"compare", "OLD [NEW] [-o FILE]", kv::RunCompareCommand},
-};
+const AddCommand kCommands[] = {AddVersionCommand, AddListCommand, AddCompareCommand};
 
-void PrintUsage(FILE* out) {
-    std::fprintf(out, "usage:\n");
-    for (const kv::Command& command : kCommands) {
-        std::fprintf(out, "  kvlist %s %s\n", command.name, command.usage);
-    }
+// --help and --version print to standard output and succeed; every other parse error is a usage
+// error, said on standard error.
+int ReportParseError(CLI::App& kvlist, const CLI::ParseError& error) {
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+        return kvlist.exit(error);
+    const std::vector<CLI::App*> given = kvlist.get_subcommands();
+    if (!given.empty()) return UsageError(*given.front(), error.what());
+    const std::vector<std::string> extra = kvlist.remaining();
+    if (!extra.empty() && !extra.front().starts_with('-'))
+        return UsageError(kvlist, "unknown command '" + extra.front() + "'");
+    return UsageError(kvlist, error.what());
 }
 
 }  // namespace
 
+int UsageError(const CLI::App& command, const std::string& message) {
+    const std::string name =
+        command.get_parent() != nullptr ? "kvlist " + command.get_name() : std::string("kvlist");
+    std::fprintf(stderr, "%s: %s\nRun '%s --help' for its usage.\n", name.c_str(), message.c_str(),
+                 name.c_str());
+    return kExitUsage;
+}
+
+}  // namespace kv
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        PrintUsage(stderr);
-        return kv::kExitUsage;
+    CLI::App kvlist(
+        "Kelvane's lists of the modules loaded in the system, for scripts and "
+        "terminals.",
+        "kvlist");
+    kvlist.set_version_flag("--version", "kvlist " KELVANE_VERSION);
+    kvlist.require_subcommand(1);
+    kvlist.footer(
+        "Run 'kvlist COMMAND --help' for a command's options.\n"
+        "Exit status: 0 success, 1 a file or list could not be read, built or written, 2 a usage "
+        "error.");
+    std::vector<kv::Command> commands;
+    for (kv::AddCommand add : kv::kCommands) commands.push_back(add(kvlist));
+    try {
+        kvlist.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return kv::ReportParseError(kvlist, error);
     }
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-        PrintUsage(stdout);
-        return kv::kExitOk;
+    for (const kv::Command& command : commands) {
+        if (command.app->parsed()) return command.run();
     }
-    for (const kv::Command& command : kCommands) {
-        if (std::strcmp(argv[1], command.name) == 0) {
-            return command.run(std::vector<std::string>(argv + 2, argv + argc));
-        }
-    }
-    std::fprintf(stderr, "kvlist: unknown command '%s'\n", argv[1]);
-    PrintUsage(stderr);
     return kv::kExitUsage;
 }

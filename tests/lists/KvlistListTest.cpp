@@ -7,6 +7,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <QString>
+#include <QStringList>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ModuleList.h"
+#include "PathText.h"
+#include "SavedListFile.h"
 #include "TestSupport.h"
 
 namespace {
@@ -43,6 +51,9 @@ protected:
 
     kv::test::TempDir temp_;
 };
+
+const std::string kListHelp = "Run 'kvlist list --help' for its usage.\n";
+const std::string kCompareHelp = "Run 'kvlist compare --help' for its usage.\n";
 
 TEST_F(KvlistListTest, ListWritesTheCurrentListAsSaveDoes) {
     const Outcome run = Kvlist("list");
@@ -115,18 +126,202 @@ TEST_F(KvlistListTest, FailuresAreReportedWithTheirStatus) {
          comparison + " is a comparison, not a list to compare.\n"},
         {"compare " + list + " -o " + temp_.File("no/such/folder.txt"), 1,
          "Could not save " + temp_.File("no/such/folder.txt") + ": No such file or directory\n"},
-        {"compare", 2, "kvlist compare: needs one or two saved list files\n"},
-        {"compare a b c", 2, "kvlist compare: needs one or two saved list files\n"},
-        {"compare " + list + " -o", 2, "kvlist compare: -o needs one file name\n"},
-        {"list extra", 2, "kvlist list: takes no file, only -o FILE\n"},
-        {"list --json", 2, "kvlist list: unknown option '--json'\n"},
+        {"compare", 2, "kvlist compare: needs one or two saved list files\n" + kCompareHelp},
+        {"compare a b c", 2, "kvlist compare: needs one or two saved list files\n" + kCompareHelp},
+        {"compare " + list + " -o", 2,
+         "kvlist compare: --output: 1 required FILE missing\n" + kCompareHelp},
+        {"list extra", 2,
+         "kvlist list: The following argument was not expected: extra\n" + kListHelp},
+        {"list --json", 2,
+         "kvlist list: The following argument was not expected: --json\n" + kListHelp},
+        {"list --format xml", 2, "kvlist list: --format: xml not in {list,tsv,json}\n" + kListHelp},
+        {"list --types DLL,COM", 2,
+         "kvlist list: --types: COM not in {DLL,EXE,FON,DRV,VBX,OTHER}\n" + kListHelp},
+        {"compare --format json " + temp_.File("missing.txt"), 1, "Error 53--File not found\n"},
+        {"compare --format tsv " + list + " -o " + temp_.File("no/such/folder.txt"), 1,
+         "Could not save " + temp_.File("no/such/folder.txt") + ": No such file or directory\n"},
+        {"", 2, "kvlist: A subcommand is required\nRun 'kvlist --help' for its usage.\n"},
+        {"lists", 2, "kvlist: unknown command 'lists'\nRun 'kvlist --help' for its usage.\n"},
     };
     for (const auto& c : cases) {
         const Outcome run = Kvlist(c.args);
+        SCOPED_TRACE(c.args);
         EXPECT_EQ(run.status, c.status) << c.args;
         EXPECT_EQ(run.err, c.err) << c.args;
         EXPECT_EQ(run.out, "") << c.args;
     }
+}
+
+// The saved list file of rows made up as the windows hold them.
+std::string ListFileOf(const std::string& title, const QStringList& rows) {
+    std::string text = "List Title: " + title + "\r\n" + kHeader;
+    for (const QString& row : rows)
+        text += kv::BytesFromText(kv::FormatRowForFile(row, kv::kKindList)) + "\r\n";
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    if (!line.empty() && line.back() == '\t') fields.emplace_back();
+    return fields;
+}
+
+// A module's fields as a script reads them back: the change, then name ... version, as bytes.
+using ScriptRow = std::vector<std::string>;
+
+// The rows that the list format gives back through the reader of saved list files: its headings
+// name the change of the rows under them, "(1)" and "(2)" mark the old and the new row.
+std::vector<ScriptRow> RowsOfListFormat(const std::string& bytes) {
+    const kv::LineSource lines = kv::LinesOf(bytes);
+    kv::SavedListHeader header;
+    kv::RunTimeError error;
+    QStringList rows;
+    EXPECT_EQ(kv::ReadListHeader(lines, &header, &error), kv::HeaderResult::List);
+    EXPECT_TRUE(kv::ReadListRows(lines, header.kind, &rows, &error));
+    std::vector<ScriptRow> result;
+    std::string section;
+    for (const QString& row : rows) {
+        if (row.startsWith(u'\t')) {
+            const QString heading = row.trimmed();
+            if (heading.contains(u"Added")) section = "Added";
+            if (heading.contains(u"Removed")) section = "Removed";
+            if (heading.contains(u"changed")) section = "Changed";
+            continue;
+        }
+        ScriptRow one{section};
+        for (const QString& field : row.split(u'\t'))
+            one.push_back(kv::BytesFromText(field.trimmed()));
+        if (section == "Changed") {
+            one[0] = one[1].substr(0, 3) == "(1)" ? "Old" : "New";
+            one[1] = one[1].substr(3);
+        }
+        result.push_back(one);
+    }
+    return result;
+}
+
+const QString kUserRow = QStringLiteral(
+    "USER.EXE\tC:\\WINDOWS\\SYSTEM\\\t 0002\t0012345\t05/31/1994\t03:10p\t3.10.0.103");
+const QString kGdiRow =
+    QStringLiteral("GDI.EXE\tC:\\WINDOWS\\SYSTEM\\\t 0001\t0220800\t03/10/1992\t03:10a\t3.10");
+const QString kKernelRow =
+    QStringLiteral("KRNL386.EXE\tC:\\WINDOWS\\SYSTEM\\\t 0001\t0075490\t03/10/1992\t03:10a\t3.10");
+// Longer than its columns, in a folder whose name holds a byte that is not UTF-8.
+const QString kLongRow = kv::TextFromBytes(
+    "libkelvane-fixture-with-a-long-name.so.3\t/opt/caf\xE9/lib/\t 0004\t1922136\t"
+    "01/21/2025\t10:47p\t");
+
+class KvlistFormatTest : public KvlistListTest {
+protected:
+    void SetUp() override {
+        QString newUser = kUserRow;
+        newUser.replace(QStringLiteral(" 0002"), QStringLiteral(" 0003"));
+        kv::test::WriteFile(temp_.File("old.txt"),
+                            ListFileOf("05-30-1994 09:12:40", {kGdiRow, kLongRow, kUserRow}));
+        kv::test::WriteFile(temp_.File("new.txt"),
+                            ListFileOf("05-31-1994 15:10:22 -- 2 modules", {kKernelRow, newUser}));
+    }
+    Outcome Compare(const std::string& options) {
+        return Kvlist("compare " + temp_.File("old.txt") + " " + temp_.File("new.txt") + " " +
+                      options);
+    }
+};
+
+// Each format gives the same rows: the list format read back as Restore list from file reads
+// it, TSV split at its TABs, JSON parsed.
+TEST_F(KvlistFormatTest, EachFormatGivesTheSameRows) {
+    const Outcome list = Compare(""), tsv = Compare("--format tsv"),
+                  json = Compare("--format json");
+    for (const Outcome* run : {&list, &tsv, &json}) {
+        EXPECT_EQ(run->status, 0) << run->err;
+        EXPECT_EQ(run->err, "");
+    }
+    EXPECT_EQ(
+        tsv.out,
+        "Change\tName\tPath\tUsage\tSize\tDate\tTime\tVersion\n"
+        "Added\tKRNL386.EXE\tC:\\WINDOWS\\SYSTEM\\\t0001\t0075490\t03/10/1992\t03:10a\t3.10\n"
+        "Removed\tGDI.EXE\tC:\\WINDOWS\\SYSTEM\\\t0001\t0220800\t03/10/1992\t03:10a\t3.10\n"
+        "Removed\tlibkelvane-fixture-with-a-long-name.so.3\t/opt/caf\xE9/lib/\t0004\t1922136\t"
+        "01/21/2025\t10:47p\t\n"
+        "Old\tUSER.EXE\tC:\\WINDOWS\\SYSTEM\\\t0002\t0012345\t05/31/1994\t03:10p\t3.10.0.103\n"
+        "New\tUSER.EXE\tC:\\WINDOWS\\SYSTEM\\\t0003\t0012345\t05/31/1994\t03:10p\t3.10.0.103\n");
+
+    const std::vector<ScriptRow> saved = RowsOfListFormat(list.out);
+    std::vector<ScriptRow> fromTsv;
+    const std::vector<std::string> tsvLines = Lines(tsv.out);
+    for (size_t i = 1; i < tsvLines.size(); ++i) fromTsv.push_back(Fields(tsvLines[i]));
+    std::vector<std::string> names{"change"};
+    for (const std::string& field : Fields(tsvLines[0]))
+        if (field != "Change")
+            names.push_back(QString::fromStdString(field).toLower().toStdString());
+    ASSERT_EQ(names.size(), 8u);
+    EXPECT_EQ(saved, fromTsv);
+
+    const nlohmann::json object = nlohmann::json::parse(json.out);
+    EXPECT_EQ(object["title"], "Compare 05-30-1994 09:12:40(1) -> 05-31-1994 15:10:22(2)");
+    EXPECT_EQ(object["description"], "");
+    EXPECT_EQ(object["kind"], "COMPARE");
+    ASSERT_EQ(object["rows"].size(), fromTsv.size());
+    for (size_t i = 0; i < fromTsv.size(); ++i) {
+        SCOPED_TRACE(i);
+        const nlohmann::json& row = object["rows"][i];
+        ASSERT_EQ(row.size(), 8u);
+        for (size_t f = 0; f < names.size(); ++f) {
+            // JSON is UTF-8: the byte that is not shows as its Latin-1 character.
+            EXPECT_EQ(row[names[f]].get<std::string>(),
+                      kv::ShownText(kv::TextFromBytes(fromTsv[i][f])).toStdString());
+        }
+    }
+    EXPECT_EQ(object["rows"][2]["path"], "/opt/caf\u00e9/lib/");
+}
+
+TEST_F(KvlistFormatTest, TypesKeepOnlyTheirModules) {
+    const Outcome dll = Compare("--types dll --format tsv");
+    EXPECT_EQ(dll.status, 0) << dll.err;
+    ASSERT_EQ(Lines(dll.out).size(), 2u);
+    EXPECT_EQ(Lines(dll.out)[1].substr(0, 18), "Removed\tlibkelvane");
+    const Outcome exe = Compare("--types FON,EXE --format json");
+    EXPECT_EQ(exe.status, 0) << exe.err;
+    const nlohmann::json rows = nlohmann::json::parse(exe.out)["rows"];
+    ASSERT_EQ(rows.size(), 4u);
+    for (const auto& row : rows)
+        EXPECT_NE(row["name"].get<std::string>().find(".EXE"), std::string::npos);
+    // The list format through a filter is still a saved list file, and -o writes it.
+    const Outcome saved = Compare("--types DLL -o " + temp_.File("cmp.txt"));
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(RowsOfListFormat(Slurp(temp_.File("cmp.txt"))).size(), 1u);
+}
+
+// The current list in each format: the rows of this very program, and only of the types asked.
+TEST_F(KvlistListTest, ListWritesTsvAndJsonForScripts) {
+    const Outcome json = Kvlist("list --format json --types EXE");
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json object = nlohmann::json::parse(json.out);
+    EXPECT_EQ(object["kind"], "LIST");
+    EXPECT_NE(object["title"].get<std::string>().find(" modules"), std::string::npos);
+    bool self = false;
+    for (const auto& row : object["rows"]) {
+        self = self || row["name"] == "kvlist";
+        EXPECT_EQ(row["name"].get<std::string>().find(".so"), std::string::npos) << row["name"];
+    }
+    EXPECT_TRUE(self);
+
+    const Outcome tsv = Kvlist("list --format tsv -o " + temp_.File("now.tsv"));
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_EQ(tsv.out, "");
+    const std::vector<std::string> lines = Lines(Slurp(temp_.File("now.tsv")));
+    ASSERT_GT(lines.size(), 10u);
+    EXPECT_EQ(lines[0], "Name\tPath\tUsage\tSize\tDate\tTime\tVersion");
+    for (const std::string& line : lines) EXPECT_EQ(Fields(line).size(), 7u) << line;
 }
 
 }  // namespace

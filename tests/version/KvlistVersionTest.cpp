@@ -130,8 +130,9 @@ TEST(KvlistVersion, JsonKeysInTheirOrder) {
         for (const auto& item : object.items()) names.push_back(item.key());
         return names;
     };
-    EXPECT_EQ(keys(one),
-              (std::vector<std::string>{"path", "status", "fixed", "languages", "strings"}));
+    EXPECT_EQ(keys(one), (std::vector<std::string>{"path", "status", "message", "fixed",
+                                                   "languages", "strings"}));
+    EXPECT_EQ(one["message"], "");
     EXPECT_EQ(keys(one["fixed"]),
               (std::vector<std::string>{"FileVersion", "ProductVersion", "FileFlags", "FileOS",
                                         "FileType", "FileDateHi", "FileDateLo"}));
@@ -171,10 +172,20 @@ TEST(KvlistVersion, JsonGivesOneObjectPerFile) {
     EXPECT_EQ(two["strings"][1]["Comments"], "");
     EXPECT_EQ(run.out.substr(0, run.out.find(',')), "{\"path\":\"" + kData + "two_langs32.dll\"");
 
+    EXPECT_EQ(lines[0]["message"], "");
     EXPECT_EQ(lines[1]["languages"], nlohmann::json::array({""}));
     EXPECT_EQ(lines[1]["strings"][0]["FileDescription"], "No translation table");
-    EXPECT_EQ(lines[2], (nlohmann::json{{"path", kData + "no_version.dll"}, {"status", -1}}));
-    EXPECT_EQ(lines[3], (nlohmann::json{{"path", ne}, {"status", -2}}));
+    // The message is the version window's for the status.
+    EXPECT_EQ(lines[2],
+              (nlohmann::json{{"path", kData + "no_version.dll"},
+                              {"status", -1},
+                              {"message", "A version resource was not found in this module."}}));
+    EXPECT_EQ(lines[3],
+              (nlohmann::json{
+                  {"path", ne},
+                  {"status", -2},
+                  {"message",
+                   "The version resource found in this module is non-standard and unreadable."}}));
     EXPECT_NE(run.err.find("no_version.dll: A version resource was not found in this module."),
               std::string::npos);
     EXPECT_NE(run.err.find("non-standard and unreadable."), std::string::npos);
@@ -193,8 +204,15 @@ TEST(KvlistVersion, ExitStatuses) {
         {"version --json", 2},
         {"version --bogus " + kData + "one_lang64.dll", 2},
         {"nosuchcommand", 2},
+        {"--version", 0},
+        {"--help", 0},
+        {"version --help", 0},
+        {"--bogus", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(Kvlist(c.args).exitStatus, c.exitStatus) << c.args;
+    EXPECT_EQ(Kvlist("--version").out, "kvlist 3.0.0.3\n");
+    EXPECT_EQ(Kvlist("version").err,
+              "kvlist version: FILE is required\nRun 'kvlist version --help' for its usage.\n");
     EXPECT_NE(Kvlist("version /no/such/file").err.find("No such file or directory"),
               std::string::npos);
 }
@@ -228,6 +246,30 @@ TEST(KvlistVersion, UnreadablePathsGiveTheSystemsReason) {
         EXPECT_EQ(run.err, c.err);
     }
     EXPECT_EQ(Kvlist("version --json " + folder).out,
-              "{\"path\":\"" + folder + "\",\"status\":-1}\n");
+              "{\"path\":\"" + folder + "\",\"status\":-1,\"message\":\"Is a directory\"}\n");
     rmdir(folder.c_str());
+}
+
+// --help goes to standard output and names every command; a command's own help names its options.
+TEST(KvlistVersion, HelpNamesEveryCommand) {
+    const ProcessResult help = Kvlist("--help");
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.err, "");
+    for (const char* command : {"version", "list", "compare", "Exit status:"})
+        EXPECT_NE(help.out.find(command), std::string::npos) << command;
+    const ProcessResult list = Kvlist("list --help");
+    EXPECT_EQ(list.exitStatus, 0);
+    for (const char* option : {"--format", "--types", "-o,--output"})
+        EXPECT_NE(list.out.find(option), std::string::npos) << option;
+}
+
+// After "--" a file whose name begins with "-" is a file.
+TEST(KvlistVersion, DashDashEndsTheOptions) {
+    kv::test::TempDir dir;
+    kv::test::CopyFile(kData + "one_lang32.dll", dir.File("-v.dll"));
+    const std::string inDir = "cd " + dir.path() + " && ";
+    EXPECT_EQ(Kvlist("version -v.dll", inDir).exitStatus, 2);
+    const ProcessResult run = Kvlist("version -- -v.dll", inDir);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, 7), "-v.dll\n");
 }

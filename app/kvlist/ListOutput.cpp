@@ -1,0 +1,168 @@
+#include "ListOutput.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "BuildList.h"
+#include "Commands.h"
+#include "CompareLists.h"
+#include "FileSave.h"
+#include "ModuleTypes.h"
+#include "PathText.h"
+#include "SavedListFile.h"
+
+namespace kv {
+namespace {
+
+const char* const kFieldNames[kListColumns] = {"Name", "Path", "Usage",  "Size",
+                                               "Date", "Time", "Version"};
+const char* const kJsonNames[kListColumns] = {"name", "path", "usage",  "size",
+                                              "date", "time", "version"};
+
+// A row's seven fields, trimmed (the usage loses its leading blank).
+QStringList RowFields(const QString& row) {
+    QStringList fields = row.split(u'\t');
+    fields.resize(kListColumns);
+    for (QString& field : fields) field = field.trimmed();
+    return fields;
+}
+
+// A comparison's rows as changes: its headings name the section of the rows under them and its
+// blank rows separate the sections; a changed module's rows carry "(1)" or "(2)" before the name.
+struct Change {
+    const char* change;  // nullptr for a row of a list
+    QStringList fields;
+};
+
+std::vector<Change> ChangesOf(const QStringList& rows, bool comparison) {
+    std::vector<Change> changes;
+    changes.reserve(static_cast<size_t>(rows.size()));
+    const char* section = nullptr;
+    for (const QString& row : rows) {
+        if (!comparison) {
+            changes.push_back({nullptr, RowFields(row)});
+        } else if (row.startsWith(u'\t')) {
+            const QString heading = row.mid(1);
+            if (heading == kAddedHeading) section = "Added";
+            if (heading == kRemovedHeading) section = "Removed";
+            if (heading == kChangedHeading) section = "Changed";
+        } else if (section != nullptr) {
+            Change one{section, RowFields(row)};
+            if (one.change == std::string_view("Changed")) {
+                one.change = one.fields[0].startsWith(u"(1)") ? "Old" : "New";
+                one.fields[0] = one.fields[0].mid(3);
+            }
+            changes.push_back(std::move(one));
+        }
+    }
+    return changes;
+}
+
+bool WriteTsv(const std::vector<Change>& changes, bool comparison, const ByteSink& sink) {
+    std::string text = comparison ? "Change\t" : "";
+    for (int i = 0; i < kListColumns; ++i)
+        text += std::string(kFieldNames[i]) + (i + 1 < kListColumns ? "\t" : "\n");
+    for (const Change& row : changes) {
+        if (row.change != nullptr) text += std::string(row.change) + '\t';
+        for (int i = 0; i < kListColumns; ++i) {
+            AppendBytesFromText(text, row.fields[i]);
+            text += i + 1 < kListColumns ? '\t' : '\n';
+        }
+        if (text.size() >= 64 * 1024 && !sink(std::exchange(text, std::string()))) return false;
+    }
+    return text.empty() || sink(text);
+}
+
+// JSON strings are UTF-8: a byte of a path that is not shows as its Latin-1 character, as the
+// windows show it.
+std::string JsonText(const QString& text) {
+    return ShownText(text).toStdString();
+}
+
+bool WriteJson(ModuleList& list, const std::vector<Change>& changes, bool comparison,
+               const ByteSink& sink) {
+    nlohmann::ordered_json out;
+    out["title"] = JsonText(TitleForFile(list));
+    out["description"] = JsonText(list.Description());
+    out["kind"] = comparison ? "COMPARE" : "LIST";
+    out["rows"] = nlohmann::ordered_json::array();
+    for (const Change& row : changes) {
+        nlohmann::ordered_json one = nlohmann::ordered_json::object();
+        if (row.change != nullptr) one["change"] = row.change;
+        for (int i = 0; i < kListColumns; ++i) one[kJsonNames[i]] = JsonText(row.fields[i]);
+        out["rows"].push_back(std::move(one));
+    }
+    return sink(out.dump() + "\n");
+}
+
+bool WriteFormat(ModuleList& list, const std::string& format, const ByteSink& sink) {
+    if (format == "list")
+        return WriteListFile(TitleForFile(list), list.Description(), list.BaseRows(), list.Tag(),
+                             sink);
+    const bool comparison = list.Tag() == kKindCompare;
+    const std::vector<Change> changes = ChangesOf(list.BaseRows(), comparison);
+    return format == "tsv" ? WriteTsv(changes, comparison, sink)
+                           : WriteJson(list, changes, comparison, sink);
+}
+
+int WriteToFile(ModuleList& list, const ListOutput& output) {
+    const QString name = TextFromBytes(*output.file);
+    if (output.format == "list") return SaveListToFile(list, name) ? kExitOk : kExitFailed;
+    FileSave file(*output.file);
+    const bool saved = file.Open() &&
+                       WriteFormat(list, output.format,
+                                   [&file](std::string_view bytes) { return file.Write(bytes); }) &&
+                       file.Commit();
+    if (saved) return kExitOk;
+    ReportMessage(QStringLiteral("Could not save ") + ShownText(name) + QStringLiteral(": ") +
+                  QString::fromLocal8Bit(file.ErrorText()));
+    return kExitFailed;
+}
+
+}  // namespace
+
+void AddListOutputOptions(CLI::App& command, ListOutput& output) {
+    command.add_option("--format", output.format, "list (the saved list file), tsv or json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"list", "tsv", "json"}))
+        ->capture_default_str();
+    std::vector<std::string> codes(kTypeCodes.size());
+    for (size_t i = 0; i < kTypeCodes.size(); ++i) codes[i] = kTypeCodes[i].toStdString();
+    command.add_option("--types", output.types, "Only the modules of these types, comma-separated")
+        ->type_name("TYPES")
+        ->delimiter(',')
+        ->check(CLI::IsMember(codes, CLI::ignore_case));
+    command
+        .add_option("-o,--output", output.file,
+                    "Write into FILE, replacing it only once all is written")
+        ->type_name("FILE");
+}
+
+void KeepListedTypes(ModuleList& list, const ListOutput& output) {
+    if (!output.types) return;
+    QString filter;
+    for (const QString& code : kTypeCodes) {
+        for (const std::string& given : *output.types) {
+            if (code.compare(QString::fromStdString(given), Qt::CaseInsensitive) == 0)
+                filter += code;
+        }
+    }
+    QStringList& rows = list.BaseRows();
+    rows.removeIf([&filter](const QString& row) { return !FilterShows(filter, row); });
+}
+
+int WriteList(ModuleList& list, const ListOutput& output) {
+    if (output.file) return WriteToFile(list, output);
+    const bool written = WriteFormat(list, output.format, [](std::string_view bytes) {
+        return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
+    });
+    if (!written || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "kvlist: could not write the list: %s\n", std::strerror(errno));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace kv

@@ -1,0 +1,39 @@
+#pragma once
+// How kvlist list and kvlist compare write a list: the options they share (--format, --types,
+// -o) and the writers of the three formats.
+//
+//   list  the saved list file, as Save list to file writes it
+//   tsv   a header line and one line a row, the seven fields TAB-separated, LF line ends:
+//           Name<TAB>Path<TAB>Usage<TAB>Size<TAB>Date<TAB>Time<TAB>Version
+//           libc.so.6<TAB>/usr/lib/x86_64-linux-gnu/<TAB>0041<TAB>1922136<TAB>01/21/2025<TAB>...
+//         a comparison's lines begin with a Change field: Added, Removed, or Old and New for
+//         the two rows of a module whose fields changed
+//   json  one object: {"title":…,"description":…,"kind":"LIST"|"COMPARE","rows":[{"name":…,
+//         "path":…,"usage":…,"size":…,"date":…,"time":…,"version":…},…]}, a comparison's rows
+//         with "change" first
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ModuleList.h"
+
+namespace kv {
+
+struct ListOutput {
+    std::string format = "list";
+    std::optional<std::vector<std::string>> types;  // type codes, in any case
+    std::optional<std::string> file;                // -o FILE
+};
+
+// Adds --format, --types and -o to the command.
+void AddListOutputOptions(CLI::App& command, ListOutput& output);
+
+// Removes from the list's base rows those whose type --types leaves out.
+void KeepListedTypes(ModuleList& list, const ListOutput& output);
+
+// Writes the list in its format into the file (replacing it only once all is written) or to
+// standard output; says why on standard error and returns kExitFailed when it cannot.
+int WriteList(ModuleList& list, const ListOutput& output);
+
+}  // namespace kv

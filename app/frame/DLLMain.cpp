@@ -8,11 +8,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 
+#include "AutoLoad.h"
 #include "BuildList.h"
+#include "CommonDialog.h"
 #include "DLLVER.h"
+#include "FileFind.h"
 #include "Frame.h"
 #include "GridView.h"
 #include "KvBinding.h"
+#include "LibraryCommands.h"
 #include "ListFiles.h"
 #include "ListGrid.h"
 #include "ListRegistry.h"
@@ -20,10 +24,15 @@
 #include "MessageBox.h"
 #include "ModuleSource.h"
 #include "MousePointer.h"
+#include "PathText.h"
 #include "Twips.h"
 
 namespace kv {
 namespace {
+
+// The first filter also finds this system's shared objects.
+const QString kLoadFilter =
+    QStringLiteral("DLL Files (*.dll *.so *.so.*)|*.dll;*.so;*.so.*|All Files (*.*)|*.*");
 ModuleSource* currentListSource = nullptr;
 }  // namespace
 
@@ -159,6 +168,12 @@ void DLLMain::lblMsg_Change() {
         RunSaveCommand(*this);
     } else if (code == kActionRestore) {
         if (Frame* frame = TheFrame()) frame->RunRestore();
+    } else if (code == kActionLoad) {
+        LoadCommand();
+    } else if (code == kActionDecrement) {
+        DecrementCommand();
+    } else if (code == kActionUnload) {
+        UnloadCommand();
     }
     SendMsg(QString());
     busy_ = false;
@@ -200,6 +215,83 @@ void DLLMain::ShowVersionInfo(bool askForFile) {
 
 void DLLMain::SelectModuleRow(const QString& name, int topRow) {
     kv::SelectModuleRow(grid_, name, topRow, VisibleRows());
+}
+
+void DLLMain::LoadCommand() {
+    const SelectedItem selected = SelectedModule(grid_);
+    CommonDialog dialog;
+    dialog.DialogTitle = QStringLiteral("Load DLL");
+    dialog.FileName = selected.name;
+    dialog.InitDir = selected.path;
+    dialog.Filter = kLoadFilter;
+    dialog.Flags = cdlOFNHideReadOnly;
+    if (dialog.Show(cdlOpen) == cdlCancel) return;
+    const std::string path = BytesFromText(dialog.FileName);
+
+    SetMousePointer(vbHourglass);
+    const uint16_t handle = LoadDLL(path);
+    if (handle <= 32) {
+        // Taken before the rebuild, which must not stand between the failure and its text.
+        const QString failed = WithLoaderText(
+            QStringLiteral("Could not load ") + ShownText(dialog.FileName) +
+            QStringLiteral(" (LoadLibrary call returned error code %1)").arg(handle));
+        BuildCurrentList();
+        SetMousePointer(vbDefault);
+        MsgBox(ShownText(failed));
+        return;
+    }
+    BuildCurrentList();
+    SelectModuleRow(TextFromBytes(FileNamePart(path)), -1);
+    SetLibraryItemsEnabled(!SelectedModuleName(grid_).isEmpty());
+    SetMousePointer(vbDefault);
+}
+
+QString DLLMain::ModuleToRelease(std::string* fileName) {
+    grid_.SetCurrentCell(grid_.Row(), 0);
+    const SelectedItem selected = SelectedModule(grid_);
+    if (selected.name.isEmpty()) {
+        MsgBox(QStringLiteral("No item is selected"));
+        return {};
+    }
+    // The module's own name, also where the row shows its control characters as "?".
+    *fileName = std::string(FileNamePart(ModuleFilePath(selected.path + selected.name)));
+    return selected.name;
+}
+
+void DLLMain::DecrementCommand() {
+    std::string fileName;
+    const QString name = ModuleToRelease(&fileName);
+    if (name.isEmpty()) return;
+    const QString question =
+        QStringLiteral("Are you sure you want to decrement the usage of ") + ShownText(name) + u'?';
+    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    SetMousePointer(vbHourglass);
+    const int top = grid_.TopRow();
+    const ReleaseResult result = DecrementModule(fileName);
+    Released(name, top, result == ReleaseResult::HeldElsewhere);
+}
+
+void DLLMain::UnloadCommand() {
+    std::string fileName;
+    const QString name = ModuleToRelease(&fileName);
+    if (name.isEmpty()) return;
+    const QString question =
+        QStringLiteral("Are you sure you want to unload ") + ShownText(name) + u'?';
+    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    SetMousePointer(vbHourglass);
+    const int top = grid_.TopRow();
+    const ReleaseResult result = UnloadModule(fileName);
+    Released(name, top, result == ReleaseResult::HeldElsewhere);
+}
+
+// After a decrement or unload: the list rebuilt, the module's row (or the one now in its place)
+// selected without scrolling unless it lies above the view, and why nothing changed if so.
+void DLLMain::Released(const QString& name, int topRow, bool heldElsewhere) {
+    BuildCurrentList();
+    SelectModuleRow(name, topRow);
+    SetLibraryItemsEnabled(!SelectedModuleName(grid_).isEmpty());
+    SetMousePointer(vbDefault);
+    if (heldElsewhere) MsgBox(HeldElsewhereText(ShownText(name)));
 }
 
 }  // namespace kv

@@ -3,6 +3,8 @@
 // It exists once for the whole run; closing it only minimises it.
 #include <QRect>
 
+#include <string>
+
 #include "ListForm.h"
 
 class QAction;
@@ -56,6 +58,15 @@ private:
 
     QRect placed_;  // where the window placed itself; the user has not moved it since
     void Refresh();
+    // The library commands: load a file the user chooses, lower the selected module's usage by
+    // one, or undo every load of it; each rebuilds the list and selects the module's row again.
+    void LoadCommand();
+    void DecrementCommand();
+    void UnloadCommand();
+    // The selected module's name for decrement and unload, its file name part as bytes in
+    // *fileName; empty (after "No item is selected") with no data row selected.
+    QString ModuleToRelease(std::string* fileName);
+    void Released(const QString& name, int topRow, bool heldElsewhere);
     void SetLibraryItemsEnabled(bool enabled);
 
     bool firstActivation_ = false;

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include "FrameFixture.h"
+#include "MessageBox.h"
 #include "Twips.h"
 
 namespace kv::test {
@@ -207,17 +208,23 @@ TEST_F(FrameTest, DontFilterSwitchSuppressesTheBoxes) {
 
 TEST_F(FrameTest, ButtonsSendTheirActionCodesToTheActiveChild) {
     // The codes of commands not built yet are taken and dropped; the channel is clear after.
-    for (int i : {2, 5, 6, 7}) {
+    for (int i : {2}) {
         frame->cmdtbb_Click(i);
         EXPECT_EQ(main->Msg(), QString()) << i;
     }
     EXPECT_TRUE(dialogs->Messages().empty());
-    // Save asks for the file first.
-    dialogs->Cancel();
-    frame->cmdtbb_Click(0);
-    EXPECT_EQ(main->Msg(), QString());
-    ASSERT_EQ(dialogs->FileDialogs().size(), 1u);
+    // Save and load ask for the file first, decrement and unload whether to go on.
+    dialogs->Cancel().Cancel().Answer(IDNO).Answer(IDNO);
+    for (int i : {0, 5, 6, 7}) {
+        frame->cmdtbb_Click(i);
+        EXPECT_EQ(main->Msg(), QString()) << i;
+    }
+    ASSERT_EQ(dialogs->FileDialogs().size(), 2u);
     EXPECT_EQ(dialogs->FileDialogs()[0].title, QStringLiteral("Save As"));
+    EXPECT_EQ(dialogs->FileDialogs()[1].title, QStringLiteral("Load DLL"));
+    EXPECT_EQ(dialogs->MessageTexts(),
+              QStringList({"Are you sure you want to decrement the usage of bash?",
+                           "Are you sure you want to unload bash?"}));
     int restores = 0;
     frame->SetRestoreCommand([&] { ++restores; });
     QTest::mouseClick(frame->cmdtbb[1], Qt::LeftButton);

@@ -3,9 +3,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <QCheckBox>
+
+#include "CommonDialog.h"
 #include "DLLBatch.h"
 #include "FrameFixture.h"
+#include "ListStore.h"
+#include "Loader.h"
+#include "MessageBox.h"
 #include "ModalDriver.h"
+#include "WalkTestSupport.h"
 
 namespace kv::test {
 namespace {
@@ -38,6 +45,187 @@ TEST_F(FrameTest, AutoloadingOpensTheExplanationFromBothListWindows) {
         EXPECT_TRUE(seen);
         EXPECT_EQ(driver.Handled(), 1);
     }
+}
+
+// Decrement and unload need a selected row; with none (nothing passes the filter) they say so and
+// ask nothing.
+TEST_F(FrameTest, DecrementAndUnloadWithoutASelectedRowSaySo) {
+    for (QCheckBox* box : frame->chkShowMod) box->setChecked(false);
+    ASSERT_FALSE(main->Grid().Enabled());
+    dialogs->Answer(IDOK).Answer(IDOK);
+    frame->cmdtbb_Click(6);
+    frame->cmdtbb_Click(7);
+    EXPECT_EQ(dialogs->MessageTexts(), QStringList({"No item is selected", "No item is selected"}));
+    EXPECT_EQ(dialogs->Messages()[0].flags, MB_OK);
+}
+
+// The file dialog starts at the selected module; cancelled, nothing is loaded or rebuilt.
+TEST_F(FrameTest, LoadOffersTheSelectedModuleAndSharedObjects) {
+    ClickRow(main, RowOf(main, QStringLiteral("libc.so.6")));
+    const QString title = main->Title();
+    now += 60;
+    dialogs->Cancel();
+    frame->cmdtbb_Click(5);
+    ASSERT_EQ(dialogs->FileDialogs().size(), 1u);
+    const ScriptedDialogs::FileDialog& shown = dialogs->FileDialogs()[0];
+    EXPECT_EQ(shown.action, cdlOpen);
+    EXPECT_EQ(shown.title, QStringLiteral("Load DLL"));
+    EXPECT_EQ(shown.fileName, QStringLiteral("libc.so.6"));
+    EXPECT_EQ(shown.initDir, QStringLiteral("/usr/lib/"));
+    EXPECT_EQ(QtNameFilters(shown.filter),
+              QStringList({"DLL Files (*.dll *.so *.so.*)", "All Files (*)"}));
+    EXPECT_EQ(main->Title(), title);
+}
+
+// The current list over the real system, where the test loads a small library of its own under
+// a name that sorts near the top.
+class LoadUnloadTest : public FrameTest {
+protected:
+    LoadUnloadTest() { loadFrame = false; }
+    void SetUp() override {
+        FrameTest::SetUp();
+        SetCurrentListSource(nullptr);
+        kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), library_);
+        kv::test::WriteFile(dir_.File("notes.txt"), "not a library\n");
+        LoadFrame();
+    }
+    void TearDown() override {
+        for (uint16_t h = GetModuleHandle(kName); h != 0 && FreeLibrary(h);) {
+        }
+        FrameTest::TearDown();
+    }
+
+    // The usage the list shows for the library, empty when it has no row.
+    QString ShownUsage() {
+        const int row = RowOf(main, QString::fromLatin1(kName));
+        return row > 0 ? main->Grid().TextMatrix(row, 2) : QString();
+    }
+    void Load(const std::string& path) {
+        dialogs->Choose(QString::fromStdString(path));
+        frame->cmdtbb_Click(5);
+    }
+    void SelectLibrary() {
+        const int row = RowOf(main, QString::fromLatin1(kName));
+        ASSERT_GT(row, 0);
+        ClickRow(main, row);
+    }
+
+    static constexpr const char* kName = "aaa_kvprobe.so";
+    TempDir dir_;
+    std::string library_ = dir_.File(kName);
+};
+
+TEST_F(LoadUnloadTest, LoadRaisesTheUsageAndBringsTheRowToTheTop) {
+    EXPECT_EQ(ShownUsage(), QString());
+    Load(library_);
+    EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
+    const int row = RowOf(main, QString::fromLatin1(kName));
+    EXPECT_EQ(main->Grid().SelStartRow(), row);
+    EXPECT_EQ(main->Grid().TopRow(), std::min(row, main->Grid().Rows() - main->VisibleRows()));
+    EXPECT_TRUE(main->mnuDecrement->isEnabled());
+    Load(library_);
+    EXPECT_EQ(ShownUsage(), QStringLiteral(" 0002"));
+    EXPECT_TRUE(dialogs->Messages().empty());
+}
+
+TEST_F(LoadUnloadTest, DecrementLowersByOneAndTheLastLoadTakesTheRow) {
+    Load(library_);
+    Load(library_);
+    SelectLibrary();
+    dialogs->Answer(IDYES);
+    frame->cmdtbb_Click(6);
+    ASSERT_EQ(dialogs->Messages().size(), 1u);
+    EXPECT_EQ(dialogs->Messages()[0].text,
+              QStringLiteral("Are you sure you want to decrement the usage of aaa_kvprobe.so?"));
+    EXPECT_EQ(dialogs->Messages()[0].flags, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
+    EXPECT_EQ(main->Grid().SelStartRow(), RowOf(main, QString::fromLatin1(kName)));
+
+    SelectLibrary();
+    const int row = RowOf(main, QString::fromLatin1(kName));
+    const QString next = main->Grid().TextMatrix(row + 1, 0);
+    dialogs->Answer(IDYES);
+    frame->cmdtbb_Click(6);
+    EXPECT_EQ(ShownUsage(), QString());
+    EXPECT_EQ(main->Grid().TextMatrix(main->Grid().SelStartRow(), 0), next);
+    EXPECT_EQ(GetModuleHandle(kName), 0);
+}
+
+TEST_F(LoadUnloadTest, UnloadFreesEveryLoad) {
+    for (int i = 0; i < 5; ++i) Load(library_);
+    EXPECT_EQ(ShownUsage(), QStringLiteral(" 0005"));
+    SelectLibrary();
+    dialogs->Answer(IDYES);
+    frame->cmdtbb_Click(7);
+    EXPECT_EQ(dialogs->MessageTexts(),
+              QStringList({"Are you sure you want to unload aaa_kvprobe.so?"}));
+    EXPECT_EQ(ShownUsage(), QString());
+    EXPECT_EQ(GetModuleHandle(kName), 0);
+}
+
+TEST_F(LoadUnloadTest, AnsweringNoChangesNothing) {
+    Load(library_);
+    for (int button : {6, 7}) {
+        SelectLibrary();
+        const QString title = main->Title();
+        now += 60;
+        dialogs->Answer(IDNO);
+        frame->cmdtbb_Click(button);
+        EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
+        EXPECT_EQ(main->Title(), title);
+    }
+    EXPECT_NE(GetModuleHandle(kName), 0);
+}
+
+// A module that only another process maps is left alone, and the message says why.
+TEST_F(LoadUnloadTest, AModuleHeldOnlyByAnotherProcessIsLeftAlone) {
+    kv::test::MapperProcess child({library_});
+    ASSERT_TRUE(child.ready());
+    frame->cmdtbb_Click(3);
+    QApplication::processEvents();
+    Activate(main);
+    EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
+    const QString held = QStringLiteral(
+        "aaa_kvprobe.so is held by other processes; Kelvane can release only what it loaded "
+        "itself.");
+    for (int button : {6, 7}) {
+        SelectLibrary();
+        dialogs->Answer(IDYES).Answer(IDOK);
+        frame->cmdtbb_Click(button);
+        EXPECT_EQ(dialogs->MessageTexts().constLast(), held);
+        EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
+    }
+    child.Stop();
+}
+
+// The failed load's message comes after the rebuild: the list the user sees then is current.
+TEST_F(LoadUnloadTest, AFailedLoadRebuildsBeforeItsMessage) {
+    class WatchingDialogs : public ScriptedDialogs {
+    public:
+        explicit WatchingDialogs(DLLMain* watched) : main_(watched) {}
+        int ShowMessage(const QString& text, int flags, const QString& title) override {
+            titles << main_->Title();
+            return ScriptedDialogs::ShowMessage(text, flags, title);
+        }
+        QStringList titles;
+
+    private:
+        DLLMain* main_;
+    } watching(main);
+    const QString before = main->Title();
+    const std::string notes = dir_.File("notes.txt");
+    watching.Choose(QString::fromStdString(notes)).Answer(IDOK);
+    now += 60;
+    frame->cmdtbb_Click(5);
+    ASSERT_EQ(watching.Messages().size(), 1u);
+    const QString text = watching.Messages()[0].text;
+    EXPECT_TRUE(text.startsWith(QString::fromStdString(
+        "Could not load " + notes + " (LoadLibrary call returned error code 11)\n")))
+        << text.toStdString();
+    EXPECT_GT(text.size(), text.indexOf(u'\n') + 1);  // the loader's own text follows
+    ASSERT_EQ(watching.titles.size(), 1);
+    EXPECT_NE(watching.titles[0].toStdString(), before.toStdString());
+    EXPECT_TRUE(watching.Unexpected().isEmpty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <cstdlib>
 
 #include "AutoLoad.h"
 #include "BuildList.h"
@@ -241,7 +242,11 @@ void DLLMain::LoadCommand() {
         return;
     }
     BuildCurrentList();
-    SelectModuleRow(TextFromBytes(FileNamePart(path)), -1);
+    // The list names the file the link led to: "libz.so.1" shows as "libz.so.1.2.13".
+    char* resolved = realpath(path.c_str(), nullptr);
+    const std::string loaded = resolved != nullptr ? resolved : path;
+    std::free(resolved);
+    SelectModuleRow(TextFromBytes(FileNamePart(loaded)), -1);
     SetLibraryItemsEnabled(!SelectedModuleName(grid_).isEmpty());
     SetMousePointer(vbDefault);
 }

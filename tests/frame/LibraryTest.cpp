@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <unistd.h>
+
 #include <QCheckBox>
 
 #include "CommonDialog.h"
@@ -117,7 +119,10 @@ protected:
 
 TEST_F(LoadUnloadTest, LoadRaisesTheUsageAndBringsTheRowToTheTop) {
     EXPECT_EQ(ShownUsage(), QString());
-    Load(library_);
+    // Through a link whose name sorts elsewhere: the row of the file it leads to is selected.
+    const std::string link = dir_.File("zz_link.so");
+    ASSERT_EQ(symlink(library_.c_str(), link.c_str()), 0);
+    Load(link);
     EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
     const int row = RowOf(main, QString::fromLatin1(kName));
     EXPECT_EQ(main->Grid().SelStartRow(), row);

@@ -200,6 +200,10 @@ void DLLMDI::SetStatusText(const QString& text) {
     statusBar()->setVisible(!text.isEmpty());
 }
 
+void DLLMDI::RepaintActiveChild() {
+    if (QMdiSubWindow* child = mdi_->activeSubWindow()) child->repaint();
+}
+
 void DLLMDI::BuildMenus() {
     auto* file = new QMenu(QStringLiteral("&File"), this);
     file->setObjectName(QStringLiteral("mnuFile"));

@@ -52,7 +52,7 @@ public:
     ListForm* ActiveList() const;
     QMdiArea* MdiArea() const { return mdi_; }
     // The six type check boxes as booleans, in index order DLL .. Other.
-    std::array<bool, 6> CheckStates() const;
+    std::array<bool, 6> CheckStates() const override;
     void SetCheckStates(const std::array<bool, 6>& states);
 
     // What QuitProgram does after ending the help; the program quits the application, a test
@@ -71,6 +71,7 @@ public:
     void SetDecrementEnabled(bool enabled) override;
     void SetCompareEnabled(bool enabled) override;
     void SetStatusText(const QString& text) override;
+    void RepaintActiveChild() override;
     void StartClickTimer() override;
     QIcon CompareIcon() const override { return imgCompareIcon; }
     QIcon ListIcon() const override { return listIcon_; }

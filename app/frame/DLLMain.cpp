@@ -175,6 +175,8 @@ void DLLMain::lblMsg_Change() {
         DecrementCommand();
     } else if (code == kActionUnload) {
         UnloadCommand();
+    } else if (code == kActionPrint) {
+        PrintThisList();
     }
     SendMsg(QString());
     busy_ = false;

@@ -6,6 +6,7 @@
 // (and a test) installs. So kelvane_listwin depends on kelvane_frame, never the reverse.
 #include <QIcon>
 #include <QString>
+#include <array>
 
 class QMdiSubWindow;
 class QMenu;
@@ -33,6 +34,8 @@ public:
     virtual void ShowFilterOnToolbar(ModuleList& window) = 0;
     virtual void FilterFromToolbar(ModuleList& window) = 0;
     virtual void SetTypePanelVisible(bool visible) = 0;  // pnlShowModules
+    // The six type check boxes as they are ticked, DLL .. Other.
+    virtual std::array<bool, 6> CheckStates() const = 0;
     // Toolbar buttons 5-7 (load, decrement, unload) apply to the current list only.
     virtual void SetLibraryButtonsVisible(bool visible) = 0;
     virtual void SetDecrementEnabled(bool enabled) = 0;  // cmdtbb(6)
@@ -40,6 +43,9 @@ public:
 
     // The status bar below the document area: the text, or no bar when the text is empty.
     virtual void SetStatusText(const QString& text) = 0;
+
+    // Repaints the active child window at once.
+    virtual void RepaintActiveChild() = 0;
 
     // Sets GridClicked and starts the one-second click window.
     virtual void StartClickTimer() = 0;

@@ -14,10 +14,12 @@
 #include "BuildList.h"
 #include "CommonDialog.h"
 #include "DLLBatch.h"
+#include "DLLPDlg.h"
 #include "FileFind.h"
 #include "Frame.h"
 #include "GridView.h"
 #include "ListGrid.h"
+#include "ListPrint.h"
 #include "ListRegistry.h"
 #include "ListStore.h"
 #include "MessageBox.h"
@@ -271,6 +273,19 @@ void ListForm::mnuPrintSetup_Click() {
     CommonDialog dialog;
     dialog.Flags = cdlPDPrintSetup;
     dialog.Show(cdlPrinter);
+}
+
+void ListForm::PrintThisList() {
+    PrintSteps steps;
+    steps.chooseScope = ChoosePrintScope;
+    steps.tickedTypes = [] {
+        Frame* frame = TheFrame();
+        return frame ? frame->CheckStates() : TypeBoxes{};
+    };
+    steps.repaintActive = [] {
+        if (Frame* frame = TheFrame()) frame->RepaintActiveChild();
+    };
+    PrintList(*this, steps);
 }
 
 std::optional<QString> ListForm::ChooseVersionFile(const SelectedItem& selected, bool askForFile) {

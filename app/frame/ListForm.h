@@ -87,6 +87,9 @@ public:
     virtual void Form_Activate() = 0;
     void Form_Deactivate();
 
+    // Prints this window's list (the "PRINT" action code).
+    void PrintThisList();
+
     // Version information of the selected module, asking for the file first or not.
     virtual void ShowVersionInfo(bool askForFile) = 0;
 

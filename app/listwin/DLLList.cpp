@@ -137,6 +137,8 @@ void DLLList::lblMsg_Change() {
         RunSaveCommand(*this);
     } else if (code == kActionRestore) {
         if (Frame* frame = TheFrame()) frame->RunRestore();
+    } else if (code == kActionPrint) {
+        PrintThisList();
     } else if (code == kLoadSavedList) {
         LoadSucceeded = ReadSavedList(*this, PendingPath);
         // A window that could not load closes without a question.

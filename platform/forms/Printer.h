@@ -6,13 +6,17 @@
 
 namespace kv {
 
-inline constexpr int kErrPrinter = 482;  // "Printer error"
+inline constexpr int kErrPrinter = 482;    // the printer cannot be opened, or stopped
+inline constexpr int kErrNoPrinter = 484;  // there is no printer, and no PDF file was chosen
 
-// Prints one line, starting the document when it is the first; returns 0 or kErrPrinter (no
-// printer, or the printer cannot be opened).
+// Prints one line, starting the document when it is the first; returns 0, kErrNoPrinter or
+// kErrPrinter.
 int PrinterPrint(const QString& line);
 // Ends the document so that the lines printed so far are sent; nothing happens when no document
 // was started. Returns 0 or kErrPrinter.
 int PrinterEndDoc();
+
+// The text of a printer error number: what went wrong and, with no printer, what to do.
+QString PrinterErrorText(int number);
 
 }  // namespace kv

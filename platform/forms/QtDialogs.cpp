@@ -37,6 +37,29 @@ QMessageBox::Icon IconOf(int flags) {
     }
 }
 
+// A printer to print on: a PDF file that was chosen, or a system printer. With no system
+// printer Qt falls back to PDF output without a file, which cannot be opened.
+bool HasPrinter(const QPrinter& printer) {
+    if (printer.outputFormat() == QPrinter::PdfFormat) return !printer.outputFileName().isEmpty();
+    return !printer.printerName().isEmpty();
+}
+
+// Lines are printed in a fixed-pitch font, 9 points or smaller where the page is too narrow for
+// the full width of a list line.
+QFont LineFont(QPainter& painter, int pageWidth) {
+    constexpr int kLineColumns = 101;
+    constexpr double kPoints = 9;
+    QFont font(QStringLiteral("Monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPointSizeF(kPoints);
+    painter.setFont(font);
+    const qreal lineWidth =
+        kLineColumns * painter.fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    if (lineWidth > pageWidth && lineWidth > 0) font.setPointSizeF(kPoints * pageWidth / lineWidth);
+    return font;
+}
+
 class QtDialogs final : public DialogService {
 public:
     int ShowMessage(const QString& text, int flags, const QString& title) override {
@@ -95,11 +118,9 @@ public:
     int PrintLine(const QString& line) override {
         QPrinter& printer = ProgramPrinter();
         if (!painter_.isActive()) {
+            if (!HasPrinter(printer)) return kErrNoPrinter;
             if (!painter_.begin(&printer)) return kErrPrinter;
-            QFont font(QStringLiteral("Monospace"));
-            font.setStyleHint(QFont::TypeWriter);
-            font.setPointSizeF(9);
-            painter_.setFont(font);
+            painter_.setFont(LineFont(painter_, printer.width()));
             y_ = 0;
         }
         const QFontMetrics metrics = painter_.fontMetrics();
@@ -164,6 +185,13 @@ int PrinterPrint(const QString& line) {
 }
 int PrinterEndDoc() {
     return Dialogs().EndDoc();
+}
+QString PrinterErrorText(int number) {
+    if (number == kErrNoPrinter)
+        return QStringLiteral(
+            "No printer is available. To print into a PDF file instead, choose File > Print "
+            "Setup..., select \"Print to File (PDF)\" as the printer and give the file's name.");
+    return QStringLiteral("Printer error");
 }
 int MousePointer() {
     return Dialogs().Pointer();

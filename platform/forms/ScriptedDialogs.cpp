@@ -89,13 +89,14 @@ int ScriptedDialogs::ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) {
     return 0;
 }
 
-ScriptedDialogs& ScriptedDialogs::FailPrinting(int okLines) {
+ScriptedDialogs& ScriptedDialogs::FailPrinting(int okLines, int error) {
     linesBeforeFailure_ = okLines;
+    printError_ = error;
     return *this;
 }
 
 int ScriptedDialogs::PrintLine(const QString& line) {
-    if (linesBeforeFailure_ == 0) return kErrPrinter;
+    if (linesBeforeFailure_ == 0) return printError_;
     if (linesBeforeFailure_ > 0) --linesBeforeFailure_;
     docOpen_ = true;
     printed_ << line;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DialogService.h"
+#include "Printer.h"
 
 namespace kv {
 
@@ -46,9 +47,9 @@ public:
     // Every line printed, and the documents ended so far (each the lines it held).
     const QStringList& PrintedLines() const { return printed_; }
     const std::vector<QStringList>& Documents() const { return documents_; }
-    // From the next line on, printing fails with kErrPrinter after okLines more lines succeed
-    // (0: at once), as with no printer or a printer that stops.
-    ScriptedDialogs& FailPrinting(int okLines = 0);
+    // From the next line on, printing fails with error (kErrPrinter, kErrNoPrinter) after
+    // okLines more lines succeed (0: at once), as a printer that stops or no printer at all.
+    ScriptedDialogs& FailPrinting(int okLines = 0, int error = kErrPrinter);
     // One line per dialog that found no fitting answer, e.g. "message: No item is selected".
     const QStringList& Unexpected() const { return unexpected_; }
     int PendingAnswers() const { return static_cast<int>(answers_.size()); }
@@ -81,6 +82,7 @@ private:
     std::vector<QStringList> documents_;
     bool docOpen_ = false;
     int linesBeforeFailure_ = -1;  // -1: printing never fails
+    int printError_ = kErrPrinter;
 };
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 
 #include "FrameFixture.h"
 #include "MessageBox.h"
+#include "ModalDriver.h"
 #include "Twips.h"
 
 namespace kv::test {
@@ -207,12 +208,6 @@ TEST_F(FrameTest, DontFilterSwitchSuppressesTheBoxes) {
 }
 
 TEST_F(FrameTest, ButtonsSendTheirActionCodesToTheActiveChild) {
-    // The codes of commands not built yet are taken and dropped; the channel is clear after.
-    for (int i : {2}) {
-        frame->cmdtbb_Click(i);
-        EXPECT_EQ(main->Msg(), QString()) << i;
-    }
-    EXPECT_TRUE(dialogs->Messages().empty());
     // Save and load ask for the file first, decrement and unload whether to go on.
     dialogs->Cancel().Cancel().Answer(IDNO).Answer(IDNO);
     for (int i : {0, 5, 6, 7}) {
@@ -225,6 +220,16 @@ TEST_F(FrameTest, ButtonsSendTheirActionCodesToTheActiveChild) {
     EXPECT_EQ(dialogs->MessageTexts(),
               QStringList({"Are you sure you want to decrement the usage of bash?",
                            "Are you sure you want to unload bash?"}));
+    // Print asks for the scope first; cancelled, it prints nothing.
+    QString asked;
+    ModalDriver cancel([&](QWidget* w) {
+        asked = w->objectName();
+        CloseModal(w);
+    });
+    frame->cmdtbb_Click(2);
+    EXPECT_EQ(asked, QStringLiteral("DLLPDlg"));
+    EXPECT_EQ(main->Msg(), QString());
+    EXPECT_TRUE(dialogs->PrintedLines().isEmpty());
     int restores = 0;
     frame->SetRestoreCommand([&] { ++restores; });
     QTest::mouseClick(frame->cmdtbb[1], Qt::LeftButton);

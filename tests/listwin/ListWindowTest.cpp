@@ -13,6 +13,7 @@
 #include "MessageBox.h"
 #include "ModalDriver.h"
 #include "Pictures.h"
+#include "SavedListFile.h"
 
 namespace kv::test {
 namespace {
@@ -53,6 +54,33 @@ TEST_F(ListWindowTest, ASnapshotIsASavedListUnderItsTimeStamp) {
     QStringList titles;
     for (QMenu* menu : saved->Menus()) titles << menu->title();
     EXPECT_EQ(titles, QStringList({"&File", "Actions", "&Options", "&Window", "&Help"}));
+}
+
+// A comparison is printed whole, asking nothing, without the types line; a saved list asks.
+TEST_F(ListWindowTest, PrintingAComparisonAsksNothingAndASavedListAsks) {
+    DLLList* compare = MakeComparison({QStringLiteral("\t**** Added: ****"),
+                                       QStringLiteral("GDI.EXE\t/win/\t 0002\t0012345\t05/31/"
+                                                      "1994\t03:10p\t3.10")});
+    ModalDriver driver([](QWidget* w) { CloseModal(w); });
+    compare->mnuPrint->trigger();
+    EXPECT_EQ(driver.Handled(), 0);
+    ASSERT_EQ(dialogs->Documents().size(), 1u);
+    EXPECT_EQ(dialogs->Documents()[0],
+              (QStringList{QStringLiteral("List Title: Compare 05-31-1994 15:10:22(1) -> "
+                                          "05-31-1994 15:11:22(2)"),
+                           QStringLiteral("Description: "), QStringLiteral(" "), kListFileHeader,
+                           QStringLiteral(" "), QStringLiteral("**** Added: ****"),
+                           QStringLiteral("GDI.EXE          /win/                            0002 "
+                                          "0012345 05/31/1994 03:10p 3.10                ")}));
+
+    Refresh();
+    DLLList* saved = Registered(1);
+    ASSERT_NE(saved, nullptr);
+    saved->SendMsg(kActionPrint);  // the toolbar's way
+    QApplication::processEvents();
+    EXPECT_EQ(driver.Handled(), 1);  // the options dialog, closed: nothing more printed
+    EXPECT_EQ(dialogs->Documents().size(), 1u);
+    EXPECT_EQ(saved->Msg(), QString());
 }
 
 TEST_F(ListWindowTest, AComparisonWindowTakesItsKindFromThePendingPath) {

@@ -1,0 +1,106 @@
+#include "DLLPDlg.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "FormUtil.h"
+#include "ListPrint.h"
+#include "Twips.h"
+
+namespace kv {
+namespace {
+
+// The inside of the dialog, in twips.
+constexpr int kWidth = 4680;
+constexpr int kHeight = 1350;
+
+QRadioButton* Option(QWidget* parent, const QString& caption, int index, int top) {
+    auto* option = new QRadioButton(caption, parent);
+    option->setObjectName(QStringLiteral("optPrint%1").arg(index));
+    PlaceTwips(option, 270, top, 2565, 255);
+    return option;
+}
+
+QPushButton* Button(QWidget* parent, const QString& caption, const char* name, int top) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    PlaceTwips(button, 3390, top, 1095, 375);
+    return button;
+}
+
+}  // namespace
+
+DLLPDlg::DLLPDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("DLLPDlg"));
+    setWindowTitle(QStringLiteral("Print List"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setSizeGripEnabled(false);
+    QFont formFont = font();
+    formFont.setBold(true);
+    setFont(formFont);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    setPalette(pal);
+    setFixedSize(TwipsToPixels(QSize(kWidth, kHeight)));
+
+    Frame3D1 = new QFrame(this);
+    Frame3D1->setObjectName(QStringLiteral("Frame3D1"));
+    Frame3D1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    PlaceTwips(Frame3D1, 180, 150, 2985, 975);
+    optPrint[0] = Option(Frame3D1, QStringLiteral("Print entire list"), 0, 240);
+    optPrint[1] = Option(Frame3D1, QStringLiteral("Print displayed items only"), 1, 570);
+
+    cmdOkay = Button(this, QStringLiteral("Okay"), "cmdOkay", 240);
+    cmdOkay->setDefault(true);
+    cmdCancel = Button(this, QStringLiteral("Cancel"), "cmdCancel", 750);
+    cmdCancel->setAutoDefault(false);
+
+    connect(cmdOkay, &QPushButton::clicked, this, &DLLPDlg::cmdOkay_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &DLLPDlg::cmdCancel_Click);
+}
+
+void DLLPDlg::Form_Load() {
+    CenterOverFrame(this);
+    // Wherever the frame is, the whole dialog stays on the screen.
+    const QSize screen = ScreenTwips();
+    const QRect own = PixelsToTwips(frameGeometry());
+    int left = own.left(), top = own.top();
+    if (own.top() + own.height() > screen.height()) top = screen.height() - own.height();
+    if (own.left() + own.width() > screen.width()) left = screen.width() - own.width();
+    if (left != own.left() || top != own.top()) MoveTwips(this, left, top);
+    optPrint[0]->setChecked(true);
+    optPrint[0]->setFocus();
+}
+
+void DLLPDlg::cmdOkay_Click() {
+    accepted_ = true;
+    scope_ = optPrint[0]->isChecked() ? kScopeAll : kScopeDisplayed;
+    accept();
+}
+
+void DLLPDlg::cmdCancel_Click() {
+    reject();
+}
+
+void DLLPDlg::reject() {
+    accepted_ = false;
+    QDialog::reject();
+}
+
+std::optional<QString> ChoosePrintScope() {
+    // On the heap and watched: if the frame goes while the dialog is open, it takes the dialog.
+    QPointer<DLLPDlg> dialog = new DLLPDlg(FrameWindow());
+    dialog->Form_Load();
+    dialog->exec();
+    if (!dialog) return std::nullopt;
+    std::optional<QString> scope;
+    if (dialog->Accepted()) scope = dialog->Scope();
+    delete dialog;
+    return scope;
+}
+
+}  // namespace kv

@@ -30,7 +30,7 @@ std::string programDirectory;
 }  // namespace
 
 KvBinding::KvBinding(std::string directory)
-    : directory_(directory.empty() ? ProgramDirectory() : std::move(directory)) {}
+    : directory_(directory.empty() ? ProgramDirectory() : directory), runPath_(directory.empty()) {}
 
 KvBinding::~KvBinding() {
     CloseSharedObject(library_);
@@ -53,7 +53,8 @@ void* KvBinding::Bind(Export which) {
     if (exports_[which] != nullptr) return exports_[which];
     if (library_ == nullptr) {
         std::string text;
-        library_ = OpenSharedObject(directory_ + "/" + kKvLibraryName, &text);
+        library_ = runPath_ ? OpenProgramLibrary(directory_, kKvLibraryName, &text)
+                            : OpenSharedObject(directory_ + "/" + kKvLibraryName, &text);
         if (library_ == nullptr) {
             throw KvBindingError(std::string("Cannot load ") + kKvLibraryName + " from " +
                                  directory_ + ": " + text);

@@ -1,6 +1,7 @@
 #pragma once
-// The program's binding to libkelvaned.so. The library is loaded from the program's own
-// directory when it is first needed, and each export is bound by name when it is first called.
+// The program's binding to libkelvaned.so. The library is loaded when it is first needed: from
+// the program's own directory, or where the program's run path leads when it is not there
+// (the installed lib/kelvane); and each export is bound by name when it is first called.
 // A missing library or export throws KvBindingError with a message that names it; the caller
 // shows that message.
 //
@@ -27,7 +28,7 @@ public:
 class KvBinding {
 public:
     // Binds to libkelvaned.so in directory; empty means the program's own (ProgramDirectory of
-    // SharedObject.h).
+    // SharedObject.h) and then the program's run path.
     explicit KvBinding(std::string directory = {});
     ~KvBinding();
     KvBinding(const KvBinding&) = delete;
@@ -83,6 +84,7 @@ private:
     }
 
     std::string directory_;
+    bool runPath_;  // whether the run path is searched when directory_ has no library
     std::mutex mutex_;
     void* library_ = nullptr;
     void* exports_[kExportCount] = {};

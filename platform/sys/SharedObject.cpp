@@ -27,6 +27,13 @@ void* OpenSharedObject(const std::string& path, std::string* error) {
     return library;
 }
 
+void* OpenProgramLibrary(const std::string& folder, const std::string& name, std::string* error) {
+    const std::string own = folder + "/" + name;
+    if (access(own.c_str(), F_OK) == 0) return OpenSharedObject(own, error);
+    // A name without a "/" makes the loader search the calling object's run path.
+    return OpenSharedObject(name, error);
+}
+
 void* SharedObjectSymbol(void* library, const char* name) {
     return dlsym(library, name);
 }

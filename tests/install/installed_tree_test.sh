@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Installs the build tree into a fresh folder with cmake --install and runs the installed
+# programs from another folder: kvlist lists and reads versions, and kelvane maps its library
+# from the installed lib/kelvane (through its run path, there being none beside it).
+#   installed_tree_test.sh BUILD_DIR [PREFIX]
+# With PREFIX, checks a tree installed there already (the Debian package unpacked) instead.
+set -uo pipefail
+build=$1
+work=$(mktemp -d)
+kelvane_pid=
+cleanup() {
+    [ -n "$kelvane_pid" ] && kill "$kelvane_pid" 2>/dev/null && wait "$kelvane_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0 failed=0
+check() {  # check NAME COMMAND...
+    local name=$1
+    shift
+    if "$@"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $name" >&2
+    fi
+}
+
+if [ $# -ge 2 ]; then
+    prefix=$2
+else
+    prefix=$work/prefix
+    cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
+        cat "$work/install.log" >&2
+        exit 1
+    }
+fi
+mkdir -p "$work/elsewhere"
+cd "$work/elsewhere"
+
+layout=(bin/kelvane bin/kvlist lib/kelvane/libkelvaned.so share/applications/kelvane.desktop
+    share/icons/hicolor/scalable/apps/kelvane.svg share/icons/hicolor/16x16/apps/kelvane.png
+    share/icons/hicolor/32x32/apps/kelvane.png share/icons/hicolor/48x48/apps/kelvane.png)
+for file in "${layout[@]}"; do check "$file is installed" test -s "$prefix/$file"; done
+check "no library beside the programs" test ! -e "$prefix/bin/libkelvaned.so"
+# A PNG file's width and height are the big-endian words at bytes 16 and 20.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
+for size in 16 32 48; do
+    png=$prefix/share/icons/hicolor/${size}x$size/apps/kelvane.png
+    check "the $size pixel icon is $size x $size" test "$(png_size "$png")" = "${size}x$size"
+done
+check "the desktop entry starts kelvane with a list file" \
+    grep -qx 'Exec=kelvane %f' "$prefix/share/applications/kelvane.desktop"
+
+# kvlist list walks through the installed library: its own row shows where it came from.
+"$prefix/bin/kvlist" list --format tsv >"$work/list.tsv" 2>"$work/list.err"
+check "kvlist list succeeds" test $? -eq 0 -a ! -s "$work/list.err"
+check "kvlist list maps the installed library" \
+    grep -qP "^libkelvaned\.so\t\Q$prefix\E/lib/kelvane/\t" "$work/list.tsv"
+check "kvlist version reads a file" bash -c '"$1/bin/kvlist" version --json /bin/sh |
+    grep -q "\"status\":-1,\"message\":\"A version resource was not found in this module.\""' 2>/dev/null \
+    - "$prefix"
+check "kvlist --version" bash -c '[ "$("$1/bin/kvlist" --version)" = "kvlist 3.0.0.3" ]' - "$prefix"
+
+# kelvane builds its current list once the splash is gone; then its library is mapped.
+QT_QPA_PLATFORM=offscreen "$prefix/bin/kelvane" </dev/null >"$work/kelvane.log" 2>&1 &
+kelvane_pid=$!
+mapped=no
+for _ in $(seq 1 60); do
+    if grep -qF "$prefix/lib/kelvane/libkelvaned.so" "/proc/$kelvane_pid/maps" 2>/dev/null; then
+        mapped=yes
+        break
+    fi
+    kill -0 "$kelvane_pid" 2>/dev/null || break
+    sleep 0.5
+done
+check "kelvane maps the installed library" test "$mapped" = yes
+[ "$mapped" = yes ] || cat "$work/kelvane.log" >&2
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

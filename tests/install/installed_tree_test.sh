@@ -39,7 +39,8 @@ cd "$work/elsewhere"
 
 layout=(bin/kelvane bin/kvlist lib/kelvane/libkelvaned.so share/applications/kelvane.desktop
     share/icons/hicolor/scalable/apps/kelvane.svg share/icons/hicolor/16x16/apps/kelvane.png
-    share/icons/hicolor/32x32/apps/kelvane.png share/icons/hicolor/48x48/apps/kelvane.png)
+    share/icons/hicolor/32x32/apps/kelvane.png share/icons/hicolor/48x48/apps/kelvane.png
+    share/man/man1/kelvane.1.gz share/man/man1/kvlist.1.gz)
 for file in "${layout[@]}"; do check "$file is installed" test -s "$prefix/$file"; done
 check "no library beside the programs" test ! -e "$prefix/bin/libkelvaned.so"
 # A PNG file's width and height are the big-endian words at bytes 16 and 20.
@@ -60,6 +61,17 @@ check "kvlist version reads a file" bash -c '"$1/bin/kvlist" version --json /bin
     grep -q "\"status\":-1,\"message\":\"A version resource was not found in this module.\""' 2>/dev/null \
     - "$prefix"
 check "kvlist --version" bash -c '[ "$("$1/bin/kvlist" --version)" = "kvlist 3.0.0.3" ]' - "$prefix"
+
+# The manual page names every command and every option that kvlist's own help shows.
+kvlist_page=$(gzip -dc "$prefix/share/man/man1/kvlist.1.gz" | sed 's/\\-/-/g')
+commands=$("$prefix/bin/kvlist" --help | awk '/^Subcommands:/ { on = 1; next } on && !NF { exit } on { print $1 }')
+check "kvlist --help names its commands" test -n "$commands"
+for command in $commands; do
+    check "kvlist.1 shows kvlist $command" grep -q "^\.B kvlist $command" <<<"$kvlist_page"
+    for option in $("$prefix/bin/kvlist" "$command" --help | grep -oE '(^| )--?[a-z][a-z-]*' | sort -u); do
+        check "kvlist.1 names $command's $option" grep -qF -- "$option" <<<"$kvlist_page"
+    done
+done
 
 # kelvane builds its current list once the splash is gone; then its library is mapped.
 QT_QPA_PLATFORM=offscreen "$prefix/bin/kelvane" </dev/null >"$work/kelvane.log" 2>&1 &

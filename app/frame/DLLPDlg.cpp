@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "FormUtil.h"
 #include "ListPrint.h"
@@ -23,10 +24,10 @@ QRadioButton* Option(QWidget* parent, const QString& caption, int index, int top
     return option;
 }
 
-QPushButton* Button(QWidget* parent, const QString& caption, const char* name, int top) {
+QPushButton* Button(QWidget* parent, const QString& caption, const char* name, int left, int top) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QString::fromLatin1(name));
-    PlaceTwips(button, 3390, top, 1095, 375);
+    PlaceTwips(button, left, top, 1095, 375);
     return button;
 }
 
@@ -35,8 +36,10 @@ QPushButton* Button(QWidget* parent, const QString& caption, const char* name, i
 DLLPDlg::DLLPDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DLLPDlg"));
     setWindowTitle(QStringLiteral("Print List"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // A title, a window menu and a close button; no minimise or maximise button.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setSizeGripEnabled(false);
     QFont formFont = font();
     formFont.setBold(true);
@@ -45,19 +48,26 @@ DLLPDlg::DLLPDlg(QWidget* parent) : QDialog(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(pal);
-    setFixedSize(TwipsToPixels(QSize(kWidth, kHeight)));
-
     Frame3D1 = new QFrame(this);
     Frame3D1->setObjectName(QStringLiteral("Frame3D1"));
     Frame3D1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    PlaceTwips(Frame3D1, 180, 150, 2985, 975);
     optPrint[0] = Option(Frame3D1, QStringLiteral("Print entire list"), 0, 240);
     optPrint[1] = Option(Frame3D1, QStringLiteral("Print displayed items only"), 1, 570);
+    // The options as wide as their captions in this font, the frame and the buttons making room.
+    int optionWidth = 2565;
+    for (QRadioButton* option : optPrint)
+        optionWidth = std::max(optionWidth, PixelsToTwipsX(option->sizeHint().width()));
+    const int tops[] = {240, 570};
+    for (size_t i = 0; i < optPrint.size(); ++i)
+        PlaceTwips(optPrint[i], 270, tops[i], optionWidth, 255);
+    const int growth = optionWidth - 2565;
+    PlaceTwips(Frame3D1, 180, 150, 2985 + growth, 975);
 
-    cmdOkay = Button(this, QStringLiteral("Okay"), "cmdOkay", 240);
+    cmdOkay = Button(this, QStringLiteral("Okay"), "cmdOkay", 3390 + growth, 240);
     cmdOkay->setDefault(true);
-    cmdCancel = Button(this, QStringLiteral("Cancel"), "cmdCancel", 750);
+    cmdCancel = Button(this, QStringLiteral("Cancel"), "cmdCancel", 3390 + growth, 750);
     cmdCancel->setAutoDefault(false);
+    setFixedSize(TwipsToPixels(QSize(kWidth + growth, kHeight)));
 
     connect(cmdOkay, &QPushButton::clicked, this, &DLLPDlg::cmdOkay_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &DLLPDlg::cmdCancel_Click);

@@ -1,6 +1,7 @@
 #include "ListPrint.h"
 
 #include "GridModel.h"
+#include "ListStore.h"
 #include "MessageBox.h"
 #include "MousePointer.h"
 #include "PathText.h"
@@ -9,6 +10,12 @@
 
 namespace kv {
 namespace {
+
+// Where the numbers stand in a row line (0-based), the same for every kind of list.
+constexpr int kUsageColumn = 50;
+constexpr int kUsageWidth = 4;
+constexpr int kSizeWidth = 7;
+constexpr int kDateColumn = 63;
 
 // A grid that shows no row holds its header and one empty row.
 bool ShowsNoRow(const GridModel& grid) {
@@ -73,8 +80,16 @@ QString FormatRowForPrint(const QString& row, const QString& kind) {
     QString line = FormatRowForFile(row, kind);
     // A saved list carries a long field's full text after a TAB; the paper keeps the columns.
     const qsizetype tab = line.indexOf(u'\t');
-    if (tab >= 0) line.truncate(tab);
-    return line;
+    if (tab < 0) return line;
+    line.truncate(tab);
+    // A name or directory may be cut on paper, a number never: a usage or size wider than its
+    // column is printed whole and moves the rest of the line on.
+    const QStringList fields = row.split(u'\t');
+    if (fields.size() < kListColumns) return line;
+    const QString usage = TrimSpaces(fields[2]), size = TrimSpaces(fields[3]);
+    if (usage.size() <= kUsageWidth && size.size() <= kSizeWidth) return line;
+    return line.left(kUsageColumn) + usage.leftJustified(kUsageWidth) + u' ' +
+           size.leftJustified(kSizeWidth) + u' ' + line.mid(kDateColumn);
 }
 
 QString FormatGridRow(const GridModel& grid, int row) {

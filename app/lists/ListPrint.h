@@ -38,10 +38,10 @@ int PrintListBody(ModuleList& window, const QString& scope, const TypeBoxes& tic
 // The third heading line's types: the ticked codes in their order, joined by ", ".
 QString ListedTypes(const TypeBoxes& ticked);
 
-// The printed line of grid row row: its seven cells in the columns of a saved list's row line,
-// a field too long for its column cut.
+// The printed line of grid row row: its seven cells in the columns of a saved list's row line.
 QString FormatGridRow(const GridModel& grid, int row);
-// The printed line of a base row of a list of that kind.
+// The printed line of a base row of a list of that kind: the 101 columns of its saved line, a
+// text too long for its column cut, a usage or size too wide printed whole (the rest moving on).
 QString FormatRowForPrint(const QString& row, const QString& kind);
 
 }  // namespace kv

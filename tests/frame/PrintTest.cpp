@@ -30,6 +30,7 @@ struct SeenDialog {
     QRect okay, cancel;  // in twips
     QString okayText, cancelText;
     bool okayDefault = false;
+    bool captionsWhole = false;
 };
 
 // Opens the dialog, reads it and then acts on it.
@@ -46,6 +47,12 @@ std::optional<QString> ChooseWith(SeenDialog* seen, std::function<void(DLLPDlg*)
         seen->okayText = dialog->cmdOkay->text();
         seen->cancelText = dialog->cmdCancel->text();
         seen->okayDefault = dialog->cmdOkay->isDefault();
+        seen->captionsWhole = true;
+        for (QRadioButton* option : dialog->optPrint) {
+            if (option->sizeHint().width() > option->width() ||
+                !dialog->Frame3D1->contentsRect().contains(option->geometry()))
+                seen->captionsWhole = false;
+        }
         act(dialog);
     });
     const std::optional<QString> scope = ChoosePrintScope();
@@ -64,12 +71,19 @@ TEST_F(FrameTest, PrintOptionsDialogOpensOnTheEntireListAndAnswersByItsKeys) {
     EXPECT_EQ(seen.okayText, QStringLiteral("Okay"));
     EXPECT_EQ(seen.cancelText, QStringLiteral("Cancel"));
     EXPECT_TRUE(seen.okayDefault);
-    EXPECT_EQ(seen.okay, QRect(3390, 240, 1095, 375));
-    EXPECT_EQ(seen.cancel, QRect(3390, 750, 1095, 375));
+    // At their places, moved right only as far as the options' captions need.
+    EXPECT_TRUE(seen.captionsWhole);
+    EXPECT_GE(seen.okay.left(), 3390);
+    EXPECT_EQ(seen.okay.top(), 240);
+    EXPECT_EQ(seen.okay.size(), QSize(1095, 375));
+    EXPECT_EQ(seen.cancel, QRect(seen.okay.left(), 750, 1095, 375));
     // Centred over the frame, on the screen.
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_TRUE(screen.contains(seen.geometry));
-    EXPECT_LE(std::abs(seen.geometry.center().x() - frame->frameGeometry().center().x()), 2);
+    // (within the rounding of the twips between)
+    const QPoint offset = seen.geometry.center() - frame->frameGeometry().center();
+    EXPECT_LE(std::abs(offset.x()), 4);
+    EXPECT_LE(std::abs(offset.y()), 4);
 
     // The other option clicked, then Enter: the displayed rows.
     EXPECT_EQ(ChooseWith(&seen,

@@ -148,6 +148,12 @@ TEST(FormatGridRow, CellsInTheirColumnsAndBytesShownAsTheGridShowsThem) {
                      QStringLiteral(" 0012")));
     EXPECT_EQ(FormatGridRow(grid, 2),
               Line("A.DLL", "/opt/a-very-long-directory-name-for-printing/lib/", "1.0", "0012"));
+    // Numbers too wide for their columns are printed whole, never cut into other numbers.
+    EXPECT_EQ(FormatRowForPrint(QStringLiteral("cc1plus\t/usr/lib/gcc/\t 12345\t35464168\t04/07/"
+                                               "2025\t11:26a\t12.2.0"),
+                                kKindList),
+              QStringLiteral("cc1plus       /usr/lib/gcc/                       12345 35464168 "
+                             "04/07/2025 11:26a 12.2.0              "));
     // A directory that is not UTF-8 goes to paper in the Latin-1 characters the grid shows.
     TestList list;
     list.SetTag(kKindList);

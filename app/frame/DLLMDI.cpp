@@ -19,8 +19,10 @@
 #include "ActionCodes.h"
 #include "BuildList.h"
 #include "DLLMain.h"
+#include "DllLogo.h"
 #include "Events.h"
 #include "FormUtil.h"
+#include "KELVANEA.h"
 #include "KvBinding.h"
 #include "ListForm.h"
 #include "ListGrid.h"
@@ -216,7 +218,8 @@ void DLLMDI::BuildMenus() {
     help->setObjectName(QStringLiteral("mnuHelp"));
     AddItem(help, QStringLiteral("&Contents"), "mnuHelpContents");
     help->addSeparator();
-    AddItem(help, QStringLiteral("&About Kelvane..."), "mnuAbout");
+    connect(AddItem(help, QStringLiteral("&About Kelvane..."), "mnuAbout"), &QAction::triggered,
+            this, &ShowAboutBox);
     frameMenus_ = {file, window, help};
 }
 
@@ -319,8 +322,27 @@ void DLLMDI::MDIForm_Load(const QString& commandLine) {
     }
     mainCreated_ = true;
     showMaximized();
+    SetCommandsEnabled(false);
+    ShowSplash();
+    SetCommandsEnabled(true);
     FocusHandOver();
     CreateMainList();
+}
+
+// The menus and the toolbar, off while the splash is up so that no command starts before the
+// current list exists.
+void DLLMDI::SetCommandsEnabled(bool enabled) {
+    pnlTool->setEnabled(enabled);
+    for (QMenu* menu : frameMenus_) menu->menuAction()->setEnabled(enabled);
+}
+
+// The splash for two seconds, while the frame paints and other events run.
+void DLLMDI::ShowSplash() {
+    DllLogo splash(this);
+    splash.Form_Load();
+    splash.show();
+    splash.repaint();
+    WaitProcessingEvents(kSplashSeconds);
 }
 
 void DLLMDI::MDIForm_Resize() {

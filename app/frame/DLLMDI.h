@@ -26,6 +26,8 @@ namespace kv {
 
 class ListForm;
 
+inline constexpr double kSplashSeconds = 2;
+
 // Loads libkelvaned.so and binds the calls of a list build, so that a missing library or export
 // is reported once, in a message that names it, before any window appears. False when missing.
 bool CheckModuleLibrary();
@@ -113,6 +115,8 @@ private:
     void ShowMenusOf(ListForm* child);
     void SubWindowActivated();
     void CreateMainList();
+    void SetCommandsEnabled(bool enabled);
+    void ShowSplash();
     void FocusHandOver();
     void FillWindowList(QMenu* menu);
     QList<QMdiSubWindow*> Children(bool minimised) const;

@@ -18,6 +18,7 @@
 #include "FileFind.h"
 #include "Frame.h"
 #include "GridView.h"
+#include "KELVANEA.h"
 #include "ListGrid.h"
 #include "ListPrint.h"
 #include "ListRegistry.h"
@@ -266,6 +267,7 @@ QMenu* ListForm::BuildListMenus(const QString& actionsCaption) {
     });
     connect(mnuVersionInfo, &QAction::triggered, this, [this] { ShowVersionInfo(true); });
     connect(mnuAutoload, &QAction::triggered, this, &ShowAutoloadExplanation);
+    connect(mnuAbout, &QAction::triggered, this, &ShowAboutBox);
     return actions;
 }
 

@@ -9,6 +9,7 @@ namespace {
 
 std::mutex sourceMutex;
 ClockSource source;
+TimerSource timerSource;
 
 std::tm LocalTime(time_t moment) {
     std::tm local{};
@@ -57,6 +58,24 @@ std::string TimeText(time_t moment) {
 double SecondsSinceMidnight() {
     std::tm t = LocalTime(ClockNow());
     return t.tm_hour * 3600.0 + t.tm_min * 60.0 + t.tm_sec;
+}
+
+void SetTimerSource(TimerSource newSource) {
+    std::lock_guard lock(sourceMutex);
+    timerSource = std::move(newSource);
+}
+
+double Timer() {
+    TimerSource current;
+    {
+        std::lock_guard lock(sourceMutex);
+        current = timerSource;
+    }
+    if (current) return current();
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm t = LocalTime(now.tv_sec);
+    return t.tm_hour * 3600.0 + t.tm_min * 60.0 + t.tm_sec + now.tv_nsec / 1e9;
 }
 
 }  // namespace kv

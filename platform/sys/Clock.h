@@ -18,4 +18,11 @@ std::string DateText(time_t moment);
 std::string TimeText(time_t moment);
 double SecondsSinceMidnight();  // local time
 
+// The timer: seconds since local midnight with their fraction, for waits of a few seconds. It
+// starts again at 0 at midnight. Tests install their own source; an empty one restores the
+// system clock's.
+using TimerSource = std::function<double()>;
+void SetTimerSource(TimerSource source);
+double Timer();
+
 }  // namespace kv

@@ -77,6 +77,8 @@ protected:
         PendingPath.clear();
         now = kv::test::LocalMoment(1994, 5, 31, 15, 10, 22);
         SetClockSource([this] { return now; });
+        // The splash's two seconds pass in a few rounds of its wait.
+        SetTimerSource([this] { return splashTimer += 0.5; });
         SetCurrentListSource(&source);
         dialogs = std::make_unique<ScriptedDialogs>();
         frame = std::make_unique<DLLMDI>();
@@ -101,6 +103,7 @@ protected:
         SetCurrentListSource(nullptr);
         ResetListRegistry();
         SetClockSource({});
+        SetTimerSource({});
         if (dialogs) {
             EXPECT_TRUE(dialogs->Unexpected().isEmpty())
                 << dialogs->Unexpected().join(QStringLiteral("; ")).toStdString();
@@ -153,6 +156,7 @@ protected:
 
     bool loadFrame = true;
     time_t now = 0;
+    double splashTimer = 0;
     int quits = 0;
     HookedSource source{FixtureModules()};
     std::unique_ptr<ScriptedDialogs> dialogs;

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QScreen>
 #include <QThread>
 
 #include "Clock.h"
@@ -76,7 +77,12 @@ void DllLogo::Form_Load() {
     // A single border around the white window; the panel fills what is inside it.
     setFixedSize(TwipsToPixels(QSize(kWidth, kHeight)));
     pnl->setGeometry(1, 1, width() - 2, height() - 2);
-    const QRect frame = frame_ ? frame_->geometry() : QRect(QPoint(0, 0), size());
+    // A frame just maximised may not have its new size from the window manager yet; it will fill
+    // the screen's free area.
+    QRect frame = frame_ ? frame_->geometry() : QRect(QPoint(0, 0), size());
+    if (frame_ && (frame_->windowState() & Qt::WindowMaximized)) {
+        if (const QScreen* screen = frame_->screen()) frame = screen->availableGeometry();
+    }
     const int above = TwipsToPixelsY(1500);
     move(frame.x() + (frame.width() - width()) / 2,
          frame.y() + (frame.height() - height() - above) / 2);

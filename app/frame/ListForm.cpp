@@ -295,6 +295,9 @@ std::optional<QString> ListForm::ChooseVersionFile(const SelectedItem& selected,
     // The module's own bytes, at that exact path, never a pattern: a module name may hold "*" or
     // "?", and bytes that are not UTF-8.
     const std::string bytes = ModuleFilePath(shown);
+    // A file deleted since it was mapped is no longer on disk; the module information window
+    // reads it through a process that still maps it.
+    if (bytes.ends_with(" (deleted)")) return TextFromBytes(bytes);
     DosFindData facts;
     if (!FindFirstFile(bytes.c_str(), kAttrNormal, &facts)) {
         MsgBox(QStringLiteral("Could not locate ") + ShownText(shown) + QStringLiteral(" on disk"));

@@ -9,9 +9,11 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "DLLINFO.h"
 #include "FormUtil.h"
 #include "HandOff.h"
 #include "MessageBox.h"
+#include "ModuleInformation.h"
 #include "MousePointer.h"
 #include "PathText.h"
 #include "Twips.h"
@@ -433,6 +435,8 @@ bool DLLVER::event(QEvent* event) {
 }
 
 bool ShowVersionWindow(const QString& path, QWidget* parent) {
+    // An ELF file or a kernel module has no version resource but much else to show.
+    if (IsModuleInformationFile(BytesFromText(path))) return ShowModuleInfoWindow(path, parent);
     SetMousePointer(vbHourglass);
     PendingPath = path;
     // On the heap and watched: if the parent goes while the window is open, it takes the window.

@@ -1,0 +1,154 @@
+#include "DLLINFO.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "FormUtil.h"
+#include "HandOff.h"
+#include "ModuleInformation.h"
+#include "MousePointer.h"
+#include "PathText.h"
+
+namespace kv {
+
+namespace {
+
+const QColor kLightGrey(0xC0, 0xC0, 0xC0);
+
+void Paint(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& color) {
+    QPalette p = w->palette();
+    for (QPalette::ColorRole role : roles) p.setColor(role, color);
+    w->setPalette(p);
+}
+
+// Texts from the file are bytes: shown as the paths are, control characters as "?".
+QString Shown(const std::string& bytes) {
+    return ShownText(TextFromBytes(bytes));
+}
+
+}  // namespace
+
+QString InfoBoxName(const QString& caption) {
+    QString name = QStringLiteral("txt");
+    for (QChar c : caption)
+        if (c.isLetterOrNumber()) name += c;
+    return name;
+}
+
+DLLINFO::DLLINFO(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("DLLINFO"));
+    setWindowTitle(QStringLiteral("Module Information"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+    Paint(this, {QPalette::Window}, kLightGrey);
+
+    auto* layout = new QVBoxLayout(this);
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setTextFormat(Qt::PlainText);
+    lblTitle->setAlignment(Qt::AlignCenter);
+    layout->addWidget(lblTitle);
+
+    fraInfo = new QGroupBox(this);
+    fraInfo->setObjectName(QStringLiteral("fraInfo"));
+    layout->addWidget(fraInfo);
+    new QGridLayout(fraInfo);
+
+    lblProblem = new QLabel(this);
+    lblProblem->setObjectName(QStringLiteral("lblProblem"));
+    lblProblem->setTextFormat(Qt::PlainText);
+    lblProblem->setWordWrap(true);
+    layout->addWidget(lblProblem);
+
+    lblList = new QLabel(this);
+    lblList->setObjectName(QStringLiteral("lblList"));
+    lblList->setTextFormat(Qt::PlainText);
+    layout->addWidget(lblList);
+    lstItems = new QListWidget(this);
+    lstItems->setObjectName(QStringLiteral("lstItems"));
+    lstItems->setMinimumHeight(90);
+    lstItems->setMaximumHeight(140);
+    lstItems->setSelectionMode(QAbstractItemView::NoSelection);
+    Paint(lstItems, {QPalette::Base}, kLightGrey);
+    layout->addWidget(lstItems);
+
+    cmdOkay = new QPushButton(QStringLiteral("OK"), this);
+    cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
+    cmdOkay->setDefault(true);
+    layout->addWidget(cmdOkay, 0, Qt::AlignHCenter);
+    connect(cmdOkay, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void DLLINFO::Form_Load() {
+    CenterOverFrame(this);
+    const QString path = PendingPath;
+    lblTitle->setText(ShownText(path));
+    Fill(ReadModuleInformation(BytesFromText(path)));
+    adjustSize();
+    CenterOverFrame(this);
+    LoadSucceeded = true;
+}
+
+void DLLINFO::Fill(const ModuleInformation& info) {
+    fraInfo->setTitle(QString::fromStdString(info.heading) + QStringLiteral(" Information"));
+    auto* grid = static_cast<QGridLayout*>(fraInfo->layout());
+    int row = 0, widest = 0;
+    for (const InfoLine& line : info.lines)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(Shown(line.value)));
+    // Wide enough for the longest fact up to a bound; a longer one shows whole as its tooltip.
+    const int boxWidth = std::clamp(widest + 16, 360, 900);
+    for (const InfoLine& line : info.lines) {
+        const QString caption = QString::fromStdString(line.caption);
+        auto* label = new QLabel(caption, fraInfo);
+        label->setTextFormat(Qt::PlainText);
+        auto* box = new QLineEdit(Shown(line.value), fraInfo);
+        box->setObjectName(InfoBoxName(caption));
+        box->setCursorPosition(0);
+        box->setMinimumWidth(boxWidth);
+        if (fontMetrics().horizontalAdvance(box->text()) + 16 > boxWidth)
+            box->setToolTip(box->text());
+        Paint(box, {QPalette::Base}, kLightGrey);
+        MakeReadOnly(box);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(box, row, 1);
+        values.push_back(box);
+        ++row;
+    }
+    lblProblem->setText(Shown(info.problem));
+    lblProblem->setVisible(!info.problem.empty());
+    lblList->setText(QString::fromStdString(info.listCaption));
+    for (const std::string& item : info.listItems) lstItems->addItem(Shown(item));
+    if (info.listItems.empty()) lstItems->addItem(QStringLiteral("(none)"));
+}
+
+void DLLINFO::keyPressEvent(QKeyEvent* event) {
+    // As in the version window: no cancel button, so Esc leaves the window open.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool ShowModuleInfoWindow(const QString& path, QWidget* parent) {
+    SetMousePointer(vbHourglass);
+    PendingPath = path;
+    QPointer<DLLINFO> window = new DLLINFO(parent ? parent : FrameWindow());
+    window->Form_Load();
+    SetMousePointer(vbDefault);
+    const bool shown = LoadSucceeded;
+    if (shown) window->exec();
+    delete window.data();
+    return shown;
+}
+
+}  // namespace kv

@@ -1,0 +1,177 @@
+#include "ModuleInformation.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "ElfReader.h"
+#include "ModuleWalk.h"
+#include "PackageIndex.h"
+#include "ProcessUsers.h"
+#include "SmallFile.h"
+#include "VersionApi.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::string_view kDeleted = " (deleted)";
+constexpr size_t kMaxModulesFile = 16u << 20;
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+std::string ProcRoot() {
+    return GetWalkSettings().procRoot;
+}
+
+void AddLine(ModuleInformation& info, const char* caption, const std::string& value) {
+    info.lines.push_back({caption, value});
+}
+
+void AddPackage(ModuleInformation& info, const std::string& path) {
+    const PackageRecord* owner = CurrentPackageIndex()->Owner(path);
+    AddLine(info, "Package:", owner ? owner->name : std::string("none"));
+    AddLine(info, "Package Version:", owner ? owner->version : std::string());
+    AddLine(info, "Architecture:", owner ? owner->architecture : std::string());
+}
+
+// The values of a .modinfo key, several joined by "; ".
+std::string ModinfoValue(const ElfFacts& facts, std::string_view key) {
+    std::string value;
+    for (const auto& [name, text] : facts.modinfo) {
+        if (name != key) continue;
+        if (!value.empty()) value += "; ";
+        value += text;
+    }
+    return value;
+}
+
+bool IsKernelModulePath(const std::string& path) {
+    return EndsWith(path, ".ko") || EndsWith(path, ".ko.xz") || EndsWith(path, ".ko.zst");
+}
+
+void AddKernelModule(ModuleInformation& info, const std::string& path, const ElfFacts& facts) {
+    info.heading = "Kernel Module";
+    AddPackage(info, path);
+    static constexpr std::pair<const char*, const char*> kFields[] = {
+        {"Version:", "version"},  {"Description:", "description"},   {"Author:", "author"},
+        {"License:", "license"},  {"Source Version:", "srcversion"}, {"Depends:", "depends"},
+        {"Vermagic:", "vermagic"}};
+    for (const auto& [caption, key] : kFields) AddLine(info, caption, ModinfoValue(facts, key));
+    std::string name = ModinfoValue(facts, "name");
+    if (name.empty()) name = KernelModuleName(path);
+    const LoadedKernelModule loaded =
+        FindLoadedModule(ReadFileUpTo(ProcRoot() + "/modules", kMaxModulesFile), name);
+    AddLine(info, "Use Count:", loaded.loaded ? loaded.useCount : std::string("not loaded"));
+    info.listCaption = "Used By:";
+    info.listItems = loaded.users;
+}
+
+void AddElfFile(ModuleInformation& info, const std::string& path, const ElfFacts& facts,
+                const std::string& mapped) {
+    info.heading = "ELF File";
+    AddPackage(info, path);
+    AddLine(info, "ELF Class:", facts.elfClass);
+    AddLine(info, "Machine:", facts.machine);
+    AddLine(info, "Type:", facts.type);
+    AddLine(info, "SONAME:", facts.soname);
+    AddLine(info, "Build ID:", facts.buildId);
+    AddLine(info, "RUNPATH:", facts.runpath);
+    AddLine(info, "RPATH:", facts.rpath);
+    AddLine(info, "Interpreter:", facts.interpreter);
+    AddLine(info, "Mapped File:", mapped);
+    info.listCaption = "Needed Libraries:";
+    info.listItems = facts.needed;
+}
+
+// Where the facts of a mapped path are read, and what the window says of the mapping: a
+// deleted file through the mapping of a process that still has it.
+std::string MappingState(const std::string& path, std::string* readFrom) {
+    FileUser user;
+    MappedIdentity mappedId, diskId;
+    const bool mapped = FindMappingByPath(path, ProcRoot(), &user, &mappedId);
+    if (EndsWith(path, kDeleted)) {
+        if (!mapped) {
+            readFrom->clear();
+            return "Deleted since it was mapped; no process maps it any more";
+        }
+        char range[64];
+        std::snprintf(range, sizeof range, "/map_files/%llx-%llx",
+                      static_cast<unsigned long long>(user.start),
+                      static_cast<unsigned long long>(user.end));
+        *readFrom = ProcRoot() + "/" + std::to_string(user.pid) + range;
+        return "Deleted or replaced since it was mapped: the processes that use it need a restart";
+    }
+    if (!mapped) return "No process maps this file now";
+    if (!IdentityOfFile(path, &diskId)) return "The mapped file is gone from the disk";
+    if (diskId.inode != mappedId.inode || diskId.devMajor != mappedId.devMajor ||
+        diskId.devMinor != mappedId.devMinor)
+        return "Replaced since it was mapped: the processes that use it need a restart";
+    return "The file on disk is the one mapped";
+}
+
+}  // namespace
+
+std::string KernelModuleName(const std::string& path) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    name = name.substr(0, name.find('.'));
+    for (char& c : name)
+        if (c == '-') c = '_';
+    return name;
+}
+
+LoadedKernelModule FindLoadedModule(const std::string& modulesText, const std::string& name) {
+    LoadedKernelModule found;
+    std::string_view rest = modulesText;
+    while (!rest.empty() && !found.loaded) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        std::string_view fields[4];
+        for (std::string_view& field : fields) {
+            const size_t space = line.find(' ');
+            field = line.substr(0, space);
+            line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+        }
+        if (fields[0] != name) continue;
+        found.loaded = true;
+        found.useCount = std::string(fields[2]);
+        for (std::string_view users = fields[3]; !users.empty() && users != "-";) {
+            const size_t comma = users.find(',');
+            if (comma != 0) found.users.emplace_back(users.substr(0, comma));
+            if (comma == std::string_view::npos) break;
+            users.remove_prefix(comma + 1);
+        }
+    }
+    return found;
+}
+
+bool IsModuleInformationFile(const std::string& path) {
+    if (EndsWith(path, kDeleted)) return true;
+    uint32_t handle = 0;
+    if (GetFileVersionInfoSize(path.c_str(), &handle) != 0) return false;
+    const std::string head = ReadFileUpTo(path, 8);
+    return IsElfMagic(head) || IsXzMagic(head) || IsZstdMagic(head);
+}
+
+ModuleInformation ReadModuleInformation(const std::string& path) {
+    ModuleInformation info;
+    std::string readFrom = path;
+    const std::string mapped =
+        IsKernelModulePath(path) ? std::string() : MappingState(path, &readFrom);
+    const ElfFacts facts = readFrom.empty() ? ElfFacts{} : ReadElfFile(readFrom);
+    if (readFrom.empty())
+        info.problem = mapped;
+    else
+        info.problem = facts.problem;
+    if (facts.hasModinfo || (IsKernelModulePath(path) && !facts.problem.empty()))
+        AddKernelModule(info, path, facts);
+    else
+        AddElfFile(info,
+                   EndsWith(path, kDeleted) ? path.substr(0, path.size() - kDeleted.size()) : path,
+                   facts, mapped);
+    return info;
+}
+
+}  // namespace kv

@@ -1,0 +1,172 @@
+#include "ProcessUsers.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "MapsParser.h"
+#include "ProcessScan.h"
+#include "SmallFile.h"
+
+namespace kv {
+
+namespace {
+
+constexpr size_t kMaxCommandLine = 4096;
+constexpr size_t kChunk = 64 * 1024;
+constexpr size_t kMaxLine = PATH_MAX + 256;  // a maps line's fields and the longest pathname
+constexpr unsigned kMaxWorkers = 8;
+
+// Calls take(line) for every line of the file at path, reading it in chunks; a line longer than
+// kMaxLine is skipped whole, so the work follows the file's size and memory stays bounded.
+template <typename Take>
+bool ForEachFileLine(const std::string& path, Take take) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string line;
+    bool skipping = false;
+    std::vector<char> chunk(kChunk);
+    for (;;) {
+        ssize_t n = read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        std::string_view rest(chunk.data(), static_cast<size_t>(n));
+        while (!rest.empty()) {
+            const size_t end = rest.find('\n');
+            const std::string_view part = rest.substr(0, end);
+            if (!skipping) line.append(part);
+            if (line.size() > kMaxLine) {
+                line.clear();
+                skipping = true;
+            }
+            if (end == std::string_view::npos) break;
+            if (!skipping) take(std::string_view(line));
+            line.clear();
+            skipping = false;
+            rest.remove_prefix(end + 1);
+        }
+    }
+    if (!skipping && !line.empty()) take(std::string_view(line));
+    close(fd);
+    return true;
+}
+
+std::string UserName(uid_t uid) {
+    struct passwd entry, *found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+// The process's owner, name and command line into user.
+void DescribeProcess(const std::string& procRoot, pid_t pid, FileUser* user) {
+    const std::string dir = procRoot + "/" + std::to_string(pid);
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0) user->uid = st.st_uid;
+    user->user = UserName(user->uid);
+    user->commandLine =
+        CommandLineText(ReadFileUpTo(dir + "/cmdline", kMaxCommandLine), kMaxCommandLine);
+}
+
+// The mappings of file in one process, one entry per path.
+void ScanProcess(const MappedIdentity& file, const std::string& procRoot, pid_t pid,
+                 std::vector<FileUser>* found) {
+    const size_t first = found->size();
+    ForEachFileLine(procRoot + "/" + std::to_string(pid) + "/maps", [&](std::string_view text) {
+        MapsLine line;
+        if (!ParseMapsLine(text, &line) || line.inode != file.inode ||
+            line.devMajor != file.devMajor || line.devMinor != file.devMinor)
+            return;
+        const std::string path = DecodeMapsPath(line.path);
+        for (size_t i = first; i < found->size(); ++i)
+            if ((*found)[i].path == path) return;
+        FileUser user;
+        user.pid = pid;
+        user.path = path;
+        user.start = line.start;
+        user.end = line.end;
+        found->push_back(std::move(user));
+    });
+    if (found->size() == first) return;
+    FileUser described;
+    DescribeProcess(procRoot, pid, &described);
+    for (size_t i = first; i < found->size(); ++i) {
+        (*found)[i].uid = described.uid;
+        (*found)[i].user = described.user;
+        (*found)[i].commandLine = described.commandLine;
+    }
+}
+
+}  // namespace
+
+std::string CommandLineText(std::string_view raw, size_t maxBytes) {
+    raw = raw.substr(0, maxBytes);
+    while (!raw.empty() && raw.back() == '\0') raw.remove_suffix(1);
+    std::string text(raw);
+    for (char& c : text) {
+        if (c == '\0')
+            c = ' ';
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return text;
+}
+
+bool IdentityOfFile(const std::string& path, MappedIdentity* identity) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    identity->devMajor = major(st.st_dev);
+    identity->devMinor = minor(st.st_dev);
+    identity->inode = st.st_ino;
+    return true;
+}
+
+std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::string& procRoot) {
+    const std::vector<pid_t> pids = ListProcesses(procRoot);
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
+    std::vector<std::vector<FileUser>> found(workers);
+    std::vector<std::thread> threads;
+    auto work = [&](unsigned w) {
+        for (size_t i = w; i < pids.size(); i += workers)
+            ScanProcess(file, procRoot, pids[i], &found[w]);
+    };
+    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
+    work(0);
+    for (std::thread& thread : threads) thread.join();
+    std::vector<FileUser> users;
+    for (auto& part : found) std::move(part.begin(), part.end(), std::back_inserter(users));
+    std::stable_sort(users.begin(), users.end(),
+                     [](const FileUser& a, const FileUser& b) { return a.pid < b.pid; });
+    return users;
+}
+
+bool FindMappingByPath(const std::string& mapsPath, const std::string& procRoot, FileUser* user,
+                       MappedIdentity* identity) {
+    for (pid_t pid : ListProcesses(procRoot)) {
+        bool hit = false;
+        ForEachFileLine(procRoot + "/" + std::to_string(pid) + "/maps", [&](std::string_view text) {
+            MapsLine line;
+            if (hit || !ParseMapsLine(text, &line) || line.inode == 0 ||
+                DecodeMapsPath(line.path) != mapsPath)
+                return;
+            hit = true;
+            user->pid = pid;
+            user->path = mapsPath;
+            user->start = line.start;
+            user->end = line.end;
+            *identity = {line.devMajor, line.devMinor, line.inode};
+        });
+        if (hit) return true;
+    }
+    return false;
+}
+
+}  // namespace kv

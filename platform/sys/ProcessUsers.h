@@ -1,0 +1,45 @@
+#pragma once
+// Which processes map a file: one pass over every process's maps, matching the file by its device
+// and inode, so that a file mapped under another name (a hard link, a container's path) or
+// deleted since it was mapped is found too.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+struct FileUser {
+    pid_t pid = 0;
+    uid_t uid = 0;
+    std::string user;         // the user's name, or the number when it has none
+    std::string commandLine;  // arguments joined by spaces, control characters as "?"
+    std::string path;         // the path through which the process maps the file, as its maps say
+    uint64_t start = 0;       // the first mapping of the file under that path
+    uint64_t end = 0;
+};
+
+struct MappedIdentity {
+    unsigned devMajor = 0;
+    unsigned devMinor = 0;
+    uint64_t inode = 0;
+};
+
+// Every process of procRoot (tests give a fixture tree) that maps the file, one entry per process
+// and path, in process order. Processes that cannot be read are left out.
+std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::string& procRoot);
+
+// The identity of a regular file on disk; false when it is none or cannot be reached.
+bool IdentityOfFile(const std::string& path, MappedIdentity* identity);
+
+// The first process that maps a file under exactly this maps path (with " (deleted)" when it
+// says so) and the identity that its maps give; false when none does.
+bool FindMappingByPath(const std::string& mapsPath, const std::string& procRoot, FileUser* user,
+                       MappedIdentity* identity);
+
+// A command line as /proc/<pid>/cmdline gives it (arguments ended by NUL bytes): the arguments
+// joined by spaces, control characters as "?", at most maxBytes.
+std::string CommandLineText(std::string_view raw, size_t maxBytes);
+
+}  // namespace kv

@@ -1,0 +1,57 @@
+// The module information window on the offscreen platform: opened by the version window's
+// protocol for an ELF file, showing its facts in read-only boxes and its needed libraries, and
+// closed by OK; a Windows file still gets the version window.
+#include <gtest/gtest.h>
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "DLLINFO.h"
+#include "DLLVER.h"
+#include "HandOff.h"
+#include "ModalDriver.h"
+#include "MousePointer.h"
+#include "ScriptedDialogs.h"
+
+using namespace kv;
+
+namespace {
+
+TEST(ModuleInfoWindow, AnElfFileOpensTheInformationWindowInsteadOfTheVersionWindow) {
+    ScriptedDialogs dialogs;
+    QString title, frame, soname, runpath;
+    bool readOnly = false, modal = false;
+    QStringList needed;
+    ModalDriver driver([&](QWidget* w) {
+        auto* window = qobject_cast<DLLINFO*>(w);
+        ASSERT_NE(window, nullptr);
+        modal = window->isModal();
+        title = window->lblTitle->text();
+        frame = window->fraInfo->title();
+        auto* box = window->findChild<QLineEdit*>(QStringLiteral("txtSONAME"));
+        ASSERT_NE(box, nullptr);
+        soname = box->text();
+        readOnly = box->isReadOnly();
+        runpath = window->findChild<QLineEdit*>(QStringLiteral("txtRUNPATH"))->text();
+        for (int i = 0; i < window->lstItems->count(); ++i)
+            needed << window->lstItems->item(i)->text();
+        QTest::mouseClick(window->cmdOkay, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowVersionWindow(QStringLiteral(INFO_PROBE)));
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(title, QStringLiteral(INFO_PROBE));
+    EXPECT_EQ(frame, QStringLiteral("ELF File Information"));
+    EXPECT_EQ(soname, QStringLiteral("libkvprobe.so.7"));
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(runpath, QStringLiteral("/opt/kelvane-test/lib"));
+    EXPECT_TRUE(needed.contains(QStringLiteral("libc.so.6")));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    EXPECT_EQ(dialogs.PointerChanges(), (std::vector<int>{vbHourglass, vbDefault}));
+}
+
+}  // namespace

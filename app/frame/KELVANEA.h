@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace kv {
 
-inline const QString kVersionText = QStringLiteral("3.0.0.3");
+inline const QString kVersionText = QStringLiteral(KELVANE_VERSION);
 
 // Where a box at box goes so that it ends on the screen: moved up, or left, by what it reaches
 // past the bottom or right edge.

@@ -1,11 +1,42 @@
 #include "SharedObject.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
+#include <vector>
 
 namespace kv {
+namespace {
+
+// The run path in a loaded object's dynamic section: DT_RUNPATH, else DT_RPATH; "" without one.
+// The loader may have relocated the string table's address in place, or not (some targets keep
+// the dynamic section read-only).
+std::string RunPathOf(const dl_phdr_info& info) {
+    for (ElfW(Half) i = 0; i < info.dlpi_phnum; ++i) {
+        const ElfW(Phdr)& header = info.dlpi_phdr[i];
+        if (header.p_type != PT_DYNAMIC) continue;
+        const auto* dynamic = reinterpret_cast<const ElfW(Dyn)*>(info.dlpi_addr + header.p_vaddr);
+        const size_t count = header.p_memsz / sizeof(ElfW(Dyn));
+        ElfW(Addr) strings = 0;
+        const ElfW(Dyn)* runPath = nullptr;
+        const ElfW(Dyn)* rPath = nullptr;
+        for (size_t k = 0; k < count && dynamic[k].d_tag != DT_NULL; ++k) {
+            if (dynamic[k].d_tag == DT_STRTAB) strings = dynamic[k].d_un.d_ptr;
+            if (dynamic[k].d_tag == DT_RUNPATH) runPath = &dynamic[k];
+            if (dynamic[k].d_tag == DT_RPATH) rPath = &dynamic[k];
+        }
+        const ElfW(Dyn)* path = runPath != nullptr ? runPath : rPath;
+        if (path == nullptr || strings == 0) return {};
+        if (strings < info.dlpi_addr) strings += info.dlpi_addr;
+        return reinterpret_cast<const char*>(strings + path->d_un.d_val);
+    }
+    return {};
+}
+
+}  // namespace
 
 std::string ProgramDirectory() {
     char path[PATH_MAX];
@@ -27,11 +58,40 @@ void* OpenSharedObject(const std::string& path, std::string* error) {
     return library;
 }
 
+std::vector<std::string> ProgramRunPath() {
+    std::string text;
+    // The first object that dl_iterate_phdr reports is the program itself.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            *static_cast<std::string*>(data) = RunPathOf(*info);
+            return 1;
+        },
+        &text);
+    std::vector<std::string> folders;
+    size_t from = 0;
+    while (from <= text.size() && !text.empty()) {
+        size_t end = text.find(':', from);
+        if (end == std::string::npos) end = text.size();
+        std::string folder = text.substr(from, end - from);
+        for (const char* origin : {"${ORIGIN}", "$ORIGIN"}) {
+            for (size_t at; (at = folder.find(origin)) != std::string::npos;)
+                folder.replace(at, std::strlen(origin), ProgramDirectory());
+        }
+        if (!folder.empty()) folders.push_back(folder);
+        from = end + 1;
+    }
+    return folders;
+}
+
 void* OpenProgramLibrary(const std::string& folder, const std::string& name, std::string* error) {
-    const std::string own = folder + "/" + name;
-    if (access(own.c_str(), F_OK) == 0) return OpenSharedObject(own, error);
-    // A name without a "/" makes the loader search the calling object's run path.
-    return OpenSharedObject(name, error);
+    std::vector<std::string> folders{folder};
+    for (std::string& more : ProgramRunPath()) folders.push_back(std::move(more));
+    for (const std::string& place : folders) {
+        const std::string path = place + "/" + name;
+        if (access(path.c_str(), F_OK) == 0) return OpenSharedObject(path, error);
+    }
+    if (error != nullptr) *error = name + " is neither there nor in the program's run path";
+    return nullptr;
 }
 
 void* SharedObjectSymbol(void* library, const char* name) {

@@ -135,7 +135,8 @@ std::vector<std::string> MappedLibraries(const std::vector<std::string>& names) 
 TEST(PackageIndexTest, TheSystemsVersionsAreDpkgQuerys) {
     if (access("/var/lib/dpkg/status", R_OK) != 0 || FirstLine("command -v dpkg-query").empty())
         GTEST_SKIP() << "no Debian package database";
-    void* qt = dlopen("libQt6Core.so.6", RTLD_NOW);
+    // Qt stays mapped to the end: unloaded, what its start-up allocated would count as a leak.
+    dlopen("libQt6Core.so.6", RTLD_NOW);
     const std::vector<std::string> paths =
         MappedLibraries({"libc.so", "libstdc++.so", "libgcc_s.so", "libQt6Core.so"});
     ASSERT_GE(paths.size(), 3u);
@@ -151,7 +152,6 @@ TEST(PackageIndexTest, TheSystemsVersionsAreDpkgQuerys) {
     EXPECT_TRUE(mergedUsr) << "no library listed under its other merged-/usr path";
     // The test program itself belongs to no package.
     EXPECT_EQ(index->VersionOf(std::filesystem::read_symlink("/proc/self/exe").string()), "");
-    if (qt) dlclose(qt);
 }
 
 }  // namespace

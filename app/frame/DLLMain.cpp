@@ -12,6 +12,7 @@
 #include "AutoLoad.h"
 #include "BuildList.h"
 #include "CommonDialog.h"
+#include "DLLUSERS.h"
 #include "DLLVER.h"
 #include "FileFind.h"
 #include "Frame.h"
@@ -66,11 +67,14 @@ void DLLMain::BuildMenus() {
     mnuLoad = AddItem(actions, QStringLiteral("&Load DLL..."), "mnuLoad");
     mnuDecrement = AddItem(actions, QStringLiteral("&Decrement Usage"), "mnuDecrement");
     mnuUnload = AddItem(actions, QStringLiteral("&Unload DLL"), "mnuUnload");
+    actions->addSeparator();
+    mnuProcesses = AddItem(actions, QStringLiteral("&Processes Using..."), "mnuProcesses");
 
     connect(mnuRefresh, &QAction::triggered, this, [this] { SendMsg(kActionRefresh); });
     connect(mnuLoad, &QAction::triggered, this, [this] { SendMsg(kActionLoad); });
     connect(mnuDecrement, &QAction::triggered, this, [this] { SendMsg(kActionDecrement); });
     connect(mnuUnload, &QAction::triggered, this, [this] { SendMsg(kActionUnload); });
+    connect(mnuProcesses, &QAction::triggered, this, &DLLMain::ShowProcessesUsing);
 }
 
 void DLLMain::Form_Load() {
@@ -149,6 +153,16 @@ void DLLMain::SetLibraryItemsEnabled(bool enabled) {
     mnuDecrement->setEnabled(enabled);
     TheFrame()->SetDecrementEnabled(enabled);
     mnuUnload->setEnabled(enabled);
+    mnuProcesses->setEnabled(enabled);
+}
+
+void DLLMain::ShowProcessesUsing() {
+    const SelectedItem selected = SelectedModule(grid_);
+    if (selected.name.isEmpty()) {
+        MsgBox(QStringLiteral("No item is selected"));
+        return;
+    }
+    ShowProcessesWindow(ModuleFilePath(selected.path + selected.name), this);
 }
 
 void DLLMain::Grid1_Click() {

@@ -45,6 +45,7 @@ public:
     QAction* mnuLoad;
     QAction* mnuDecrement;
     QAction* mnuUnload;
+    QAction* mnuProcesses;
 
 protected:
     // A click on a data row also offers Decrement and Unload; one on the header row takes them.
@@ -68,6 +69,7 @@ private:
     QString ModuleToRelease(std::string* fileName);
     void Released(const QString& name, int topRow, bool heldElsewhere);
     void SetLibraryItemsEnabled(bool enabled);
+    void ShowProcessesUsing();
 
     bool firstActivation_ = false;
 };

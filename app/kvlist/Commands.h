@@ -21,6 +21,7 @@ using AddCommand = Command (*)(CLI::App& kvlist);
 Command AddVersionCommand(CLI::App& kvlist);
 Command AddListCommand(CLI::App& kvlist);
 Command AddCompareCommand(CLI::App& kvlist);
+Command AddWhoCommand(CLI::App& kvlist);
 
 // A usage error that the options' parser cannot see (a wrong count of files), said as the
 // parser's own are: "kvlist COMMAND: message" and where the usage is.

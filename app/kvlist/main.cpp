@@ -9,7 +9,8 @@
 namespace kv {
 namespace {
 
-const AddCommand kCommands[] = {AddVersionCommand, AddListCommand, AddCompareCommand};
+const AddCommand kCommands[] = {AddVersionCommand, AddListCommand, AddCompareCommand,
+                                AddWhoCommand};
 
 // --help and --version print to standard output and succeed; every other parse error is a usage
 // error, said on standard error.

@@ -8,11 +8,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "MapsParser.h"
 #include "ProcessScan.h"
+#include "ProcmapQuery.h"
 #include "SmallFile.h"
 
 namespace kv {
@@ -26,18 +30,18 @@ constexpr unsigned kMaxWorkers = 8;
 
 // Calls take(line) for every line of the file at path, reading it in chunks; a line longer than
 // kMaxLine is skipped whole, so the work follows the file's size and memory stays bounded.
+// chunk is the caller's buffer of kChunk bytes, reused from file to file.
 template <typename Take>
-bool ForEachFileLine(const std::string& path, Take take) {
+bool ForEachFileLine(const std::string& path, char* chunk, Take take) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     std::string line;
     bool skipping = false;
-    std::vector<char> chunk(kChunk);
     for (;;) {
-        ssize_t n = read(fd, chunk.data(), chunk.size());
+        ssize_t n = read(fd, chunk, kChunk);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        std::string_view rest(chunk.data(), static_cast<size_t>(n));
+        std::string_view rest(chunk, static_cast<size_t>(n));
         while (!rest.empty()) {
             const size_t end = rest.find('\n');
             const std::string_view part = rest.substr(0, end);
@@ -66,41 +70,71 @@ std::string UserName(uid_t uid) {
     return std::to_string(uid);
 }
 
-// The process's owner, name and command line into user.
+// The process's owner and command line into user.
 void DescribeProcess(const std::string& procRoot, pid_t pid, FileUser* user) {
     const std::string dir = procRoot + "/" + std::to_string(pid);
     struct stat st;
     if (stat(dir.c_str(), &st) == 0) user->uid = st.st_uid;
-    user->user = UserName(user->uid);
     user->commandLine =
         CommandLineText(ReadFileUpTo(dir + "/cmdline", kMaxCommandLine), kMaxCommandLine);
 }
 
+// Adds the mapping of file at [start, end) under path, once a path.
+void AddMapping(std::vector<FileUser>* found, size_t first, pid_t pid, std::string path,
+                uint64_t start, uint64_t end) {
+    for (size_t i = first; i < found->size(); ++i)
+        if ((*found)[i].path == path) return;
+    FileUser user;
+    user.pid = pid;
+    user.path = std::move(path);
+    user.start = start;
+    user.end = end;
+    found->push_back(std::move(user));
+}
+
+// The file-backed mappings by the PROCMAP_QUERY ioctl, without the maps text: false when the
+// kernel (or a fixture's plain file) does not answer it. The walk over the mappings ends at the
+// top of the address space, each step past the one before.
+bool ScanByQuery(int fd, const MappedIdentity& file, pid_t pid, std::vector<FileUser>* found) {
+    const size_t first = found->size();
+    QueriedMapping mapping;
+    for (uint64_t addr = 0;;) {
+        const QueryStatus status = QueryMapping(fd, addr, &mapping);
+        if (status == QueryStatus::kUnsupported) return false;
+        if (status != QueryStatus::kFound || mapping.end <= addr) return true;
+        addr = mapping.end;
+        if (mapping.inode != file.inode || mapping.devMajor != file.devMajor ||
+            mapping.devMinor != file.devMinor)
+            continue;
+        std::string name;
+        if (QueryMappingName(fd, mapping.start, &name))
+            AddMapping(found, first, pid, std::move(name), mapping.start, mapping.end);
+    }
+}
+
 // The mappings of file in one process, one entry per path.
-void ScanProcess(const MappedIdentity& file, const std::string& procRoot, pid_t pid,
+void ScanProcess(const MappedIdentity& file, const std::string& procRoot, pid_t pid, char* chunk,
                  std::vector<FileUser>* found) {
     const size_t first = found->size();
-    ForEachFileLine(procRoot + "/" + std::to_string(pid) + "/maps", [&](std::string_view text) {
-        MapsLine line;
-        if (!ParseMapsLine(text, &line) || line.inode != file.inode ||
-            line.devMajor != file.devMajor || line.devMinor != file.devMinor)
-            return;
-        const std::string path = DecodeMapsPath(line.path);
-        for (size_t i = first; i < found->size(); ++i)
-            if ((*found)[i].path == path) return;
-        FileUser user;
-        user.pid = pid;
-        user.path = path;
-        user.start = line.start;
-        user.end = line.end;
-        found->push_back(std::move(user));
-    });
+    const std::string maps = procRoot + "/" + std::to_string(pid) + "/maps";
+    const int fd = open(maps.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const bool queried = ScanByQuery(fd, file, pid, found);
+    close(fd);
+    if (!queried) {
+        ForEachFileLine(maps, chunk, [&](std::string_view text) {
+            MapsLine line;
+            if (!ParseMapsLine(text, &line) || line.inode != file.inode ||
+                line.devMajor != file.devMajor || line.devMinor != file.devMinor)
+                return;
+            AddMapping(found, first, pid, DecodeMapsPath(line.path), line.start, line.end);
+        });
+    }
     if (found->size() == first) return;
     FileUser described;
     DescribeProcess(procRoot, pid, &described);
     for (size_t i = first; i < found->size(); ++i) {
         (*found)[i].uid = described.uid;
-        (*found)[i].user = described.user;
         (*found)[i].commandLine = described.commandLine;
     }
 }
@@ -135,24 +169,35 @@ std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::st
     std::vector<std::vector<FileUser>> found(workers);
     std::vector<std::thread> threads;
     auto work = [&](unsigned w) {
+        const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
         for (size_t i = w; i < pids.size(); i += workers)
-            ScanProcess(file, procRoot, pids[i], &found[w]);
+            ScanProcess(file, procRoot, pids[i], chunk.get(), &found[w]);
     };
     for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
     work(0);
     for (std::thread& thread : threads) thread.join();
     std::vector<FileUser> users;
     for (auto& part : found) std::move(part.begin(), part.end(), std::back_inserter(users));
-    std::stable_sort(users.begin(), users.end(),
-                     [](const FileUser& a, const FileUser& b) { return a.pid < b.pid; });
+    // The user database is read once a user, not once a process.
+    std::unordered_map<uid_t, std::string> names;
+    for (FileUser& user : users) {
+        auto [at, added] = names.try_emplace(user.uid);
+        if (added) at->second = UserName(user.uid);
+        user.user = at->second;
+    }
+    std::sort(users.begin(), users.end(), [](const FileUser& a, const FileUser& b) {
+        return a.pid != b.pid ? a.pid < b.pid : a.path < b.path;
+    });
     return users;
 }
 
 bool FindMappingByPath(const std::string& mapsPath, const std::string& procRoot, FileUser* user,
                        MappedIdentity* identity) {
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
     for (pid_t pid : ListProcesses(procRoot)) {
         bool hit = false;
-        ForEachFileLine(procRoot + "/" + std::to_string(pid) + "/maps", [&](std::string_view text) {
+        const std::string maps = procRoot + "/" + std::to_string(pid) + "/maps";
+        ForEachFileLine(maps, chunk.get(), [&](std::string_view text) {
             MapsLine line;
             if (hit || !ParseMapsLine(text, &line) || line.inode == 0 ||
                 DecodeMapsPath(line.path) != mapsPath)
@@ -167,6 +212,26 @@ bool FindMappingByPath(const std::string& mapsPath, const std::string& procRoot,
         if (hit) return true;
     }
     return false;
+}
+
+bool FindFileUsers(const std::string& path, const std::string& procRoot,
+                   std::vector<FileUser>* users, std::string* problem) {
+    MappedIdentity identity;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *problem = "not a regular file";
+        return false;
+    }
+    const int error = errno;
+    if (!IdentityOfFile(path, &identity)) {
+        FileUser user;
+        if (!FindMappingByPath(path, procRoot, &user, &identity)) {
+            *problem = std::strerror(error);
+            return false;
+        }
+    }
+    *users = ProcessesMapping(identity, procRoot);
+    return true;
 }
 
 }  // namespace kv

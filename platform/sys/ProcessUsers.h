@@ -27,7 +27,8 @@ struct MappedIdentity {
 };
 
 // Every process of procRoot (tests give a fixture tree) that maps the file, one entry per process
-// and path, in process order. Processes that cannot be read are left out.
+// and path, in the order of process ids and then of paths. Processes that cannot be read are left
+// out.
 std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::string& procRoot);
 
 // The identity of a regular file on disk; false when it is none or cannot be reached.
@@ -37,6 +38,12 @@ bool IdentityOfFile(const std::string& path, MappedIdentity* identity);
 // says so) and the identity that its maps give; false when none does.
 bool FindMappingByPath(const std::string& mapsPath, const std::string& procRoot, FileUser* user,
                        MappedIdentity* identity);
+
+// Every process that maps the file at path: the file on disk by its identity, or, when path
+// names no file here (one deleted since it was mapped, " (deleted)"), the file that a process's
+// maps show under exactly that path. False with problem when there is no such file.
+bool FindFileUsers(const std::string& path, const std::string& procRoot,
+                   std::vector<FileUser>* users, std::string* problem);
 
 // A command line as /proc/<pid>/cmdline gives it (arguments ended by NUL bytes): the arguments
 // joined by spaces, control characters as "?", at most maxBytes.

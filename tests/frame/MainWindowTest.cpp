@@ -1,5 +1,6 @@
 // The current list window: its list and title, layout, clicks and keys, the action channel,
 // refresh with the full registry, version information and its menus.
+#include <unistd.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -9,9 +10,13 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTreeWidget>
+
 #include <cmath>
+#include <filesystem>
 
 #include "CommonDialog.h"
+#include "DLLUSERS.h"
 #include "DLLVER.h"
 #include "FrameFixture.h"
 #include "ListGrid.h"
@@ -51,9 +56,10 @@ TEST_F(FrameTest, MenusCarryTheirItemsSeparatorsAndHelpContexts) {
     };
     EXPECT_EQ(texts(menus[0]), QStringList({"&Save List...", "&Restore Saved List...", "-",
                                             "&Print List...", "P&rint Setup...", "-", "E&xit"}));
-    EXPECT_EQ(texts(menus[1]), QStringList({"&Refresh List", "&Show Lists...", "&Compare Lists...",
-                                            "&Version Info...", "-", "&Load DLL...",
-                                            "&Decrement Usage", "&Unload DLL"}));
+    EXPECT_EQ(texts(menus[1]),
+              QStringList({"&Refresh List", "&Show Lists...", "&Compare Lists...",
+                           "&Version Info...", "-", "&Load DLL...", "&Decrement Usage",
+                           "&Unload DLL", "-", "&Processes Using..."}));
     EXPECT_EQ(texts(menus[2]), QStringList({"Autoloading..."}));
     EXPECT_EQ(texts(menus[3]), QStringList({"&Cascade", "&Tile", "&Arrange Icons"}));
     EXPECT_EQ(texts(menus[4]), QStringList({"&Contents", "-", "&About Kelvane..."}));
@@ -166,12 +172,14 @@ TEST_F(FrameTest, ClickingTheHeaderDisablesDecrementAndUnload) {
     EXPECT_EQ(main->Grid().SelStartRow(), 3);
     EXPECT_TRUE(main->mnuDecrement->isEnabled());
     EXPECT_TRUE(main->mnuUnload->isEnabled());
+    EXPECT_TRUE(main->mnuProcesses->isEnabled());
     EXPECT_TRUE(frame->cmdtbb[6]->isEnabled());
     QHeaderView* header = main->Grid1->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
     EXPECT_FALSE(main->mnuDecrement->isEnabled());
     EXPECT_FALSE(main->mnuUnload->isEnabled());
+    EXPECT_FALSE(main->mnuProcesses->isEnabled());
     EXPECT_FALSE(frame->cmdtbb[6]->isEnabled());
 }
 
@@ -230,6 +238,39 @@ TEST_F(OwnModulesFrameTest, VersionInformationReadsTheModulesOwnFile) {
         frame->TimerClicked_Timer();
     }
     EXPECT_TRUE(dialogs->Messages().empty()) << dialogs->MessageTexts().join(u'|').toStdString();
+}
+
+// Processes Using... lists this test program for its own file, by the row's real path, and
+// Refresh scans again.
+TEST_F(OwnModulesFrameTest, ProcessesUsingListsTheProcessesThatMapTheModule) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string dir = self.substr(0, self.rfind('/') + 1);
+    source = HookedSource{{{self, Row(self.substr(dir.size()), dir)}}};
+    LoadFrame();
+    ClickRow(main, 1);
+    QStringList pids, paths;
+    QString count;
+    int rowsAfterRefresh = -1;
+    ModalDriver driver([&](QWidget* w) {
+        auto* window = qobject_cast<DLLUSERS*>(w);
+        ASSERT_NE(window, nullptr);
+        for (int i = 0; i < window->lstProcesses->topLevelItemCount(); ++i) {
+            pids << window->lstProcesses->topLevelItem(i)->text(0);
+            paths << window->lstProcesses->topLevelItem(i)->text(3);
+        }
+        count = window->lblCount->text();
+        QTest::mouseClick(window->cmdRefresh, Qt::LeftButton);
+        rowsAfterRefresh = window->lstProcesses->topLevelItemCount();
+        QTest::mouseClick(window->cmdOkay, Qt::LeftButton);
+    });
+    main->mnuProcesses->trigger();
+    EXPECT_EQ(driver.Handled(), 1);
+    const int at = static_cast<int>(pids.indexOf(QString::number(getpid())));
+    ASSERT_GE(at, 0) << pids.join(u' ').toStdString();
+    EXPECT_EQ(paths[at], QString::fromStdString(self));
+    EXPECT_EQ(count, QStringLiteral("%1 processes").arg(pids.size()));
+    EXPECT_GE(rowsAfterRefresh, 1);
+    EXPECT_TRUE(dialogs->Messages().empty());
 }
 
 TEST_F(FrameTest, VersionInformationReportsAMissingSelectionOrFile) {

@@ -1,0 +1,88 @@
+// kvlist who [--json] FILE...: the processes that map each file, as the Processes Using window
+// lists them: process id, user, the path through which the process maps the file, command line.
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "ModuleRow.h"
+#include "ModuleWalk.h"
+#include "ProcessUsers.h"
+
+namespace kv {
+namespace {
+
+struct WhoOptions {
+    bool json = false;
+    std::vector<std::string> paths;
+};
+
+// A text as the lists show it: its control characters as "?", so that it stays on its line.
+std::string Shown(const std::string& text) {
+    std::string shown(text.size() + 1, '\0');
+    shown.resize(CleanedText(text, shown.data()));
+    return shown;
+}
+
+void PrintJson(const std::string& path, const std::vector<FileUser>& users,
+               const std::string& problem) {
+    nlohmann::ordered_json out;
+    out["file"] = path;
+    out["message"] = problem;
+    out["processes"] = nlohmann::ordered_json::array();
+    for (const FileUser& user : users) {
+        out["processes"].push_back({{"pid", user.pid},
+                                    {"uid", user.uid},
+                                    {"user", user.user},
+                                    {"path", user.path},
+                                    {"command", user.commandLine}});
+    }
+    // Paths need not be UTF-8: bytes that are not show as U+FFFD.
+    std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+// "1234<TAB>root<TAB>/usr/lib/x86_64-linux-gnu/libc.so.6<TAB>/usr/sbin/sshd -D"
+void PrintPlain(const std::vector<FileUser>& users) {
+    for (const FileUser& user : users) {
+        std::printf("%d\t%s\t%s\t%s\n", static_cast<int>(user.pid), Shown(user.user).c_str(),
+                    Shown(user.path).c_str(), user.commandLine.c_str());
+    }
+}
+
+int RunWho(const WhoOptions& options) {
+    int exitStatus = kExitOk;
+    const std::string procRoot = GetWalkSettings().procRoot;
+    for (const std::string& path : options.paths) {
+        std::vector<FileUser> users;
+        std::string problem;
+        if (FindFileUsers(path, procRoot, &users, &problem) && users.empty())
+            problem = "no process maps this file";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "%s: %s\n", Shown(path).c_str(), problem.c_str());
+            exitStatus = kExitFailed;
+        }
+        if (options.json) {
+            PrintJson(path, users, problem);
+        } else {
+            PrintPlain(users);
+        }
+    }
+    return exitStatus;
+}
+
+}  // namespace
+
+Command AddWhoCommand(CLI::App& kvlist) {
+    auto options = std::make_shared<WhoOptions>();
+    CLI::App* command = kvlist.add_subcommand(
+        "who",
+        "Print the processes that map each FILE, one a line: process id, user, the path through "
+        "which it maps the file, command line (TAB between). A file deleted since it was mapped "
+        "is named as the lists show it, \"PATH (deleted)\".");
+    command->add_flag("--json", options->json,
+                      "One JSON object a file and line: file, message and its processes");
+    command->add_option("FILE", options->paths, "A module file")->type_name("")->required();
+    return {command, [options] { return RunWho(*options); }};
+}
+
+}  // namespace kv

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "FormUtil.h"
 #include "ModuleWalk.h"
@@ -17,6 +18,8 @@
 namespace kv {
 
 namespace {
+
+constexpr int kCommandWidth = 380;
 
 QString Shown(const std::string& bytes) {
     return ShownText(TextFromBytes(bytes));
@@ -44,7 +47,7 @@ DLLUSERS::DLLUSERS(QWidget* parent) : QDialog(parent) {
     lstProcesses->setHeaderLabels({QStringLiteral("Process"), QStringLiteral("User"),
                                    QStringLiteral("Command Line"), QStringLiteral("Mapped As")});
     lstProcesses->header()->setStretchLastSection(true);
-    lstProcesses->setMinimumSize(760, 300);
+    lstProcesses->setMinimumSize(900, 320);
     layout->addWidget(lstProcesses);
 
     lblCount = new QLabel(this);
@@ -70,6 +73,7 @@ void DLLUSERS::Form_Load(const std::string& path) {
     path_ = path;
     lblTitle->setText(Shown(path));
     cmdRefresh_Click();
+    adjustSize();
     CenterOverFrame(this);
 }
 
@@ -86,6 +90,9 @@ void DLLUSERS::cmdRefresh_Click() {
     }
     lstProcesses->addTopLevelItems(items);
     for (int column = 0; column < 3; ++column) lstProcesses->resizeColumnToContents(column);
+    // A long command line stays in its column (whole as its tooltip), so that the path shows.
+    lstProcesses->setColumnWidth(2, std::min(lstProcesses->columnWidth(2), kCommandWidth));
+    for (QTreeWidgetItem* item : items) item->setToolTip(2, item->text(2));
     if (!found) {
         lblCount->setText(QString::fromLocal8Bit(problem.c_str()));
     } else {

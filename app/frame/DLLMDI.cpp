@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -18,10 +19,12 @@
 
 #include "ActionCodes.h"
 #include "BuildList.h"
+#include "ContextHelp.h"
 #include "DLLMain.h"
 #include "DllLogo.h"
 #include "Events.h"
 #include "FormUtil.h"
+#include "Help.h"
 #include "KELVANEA.h"
 #include "KvBinding.h"
 #include "ListForm.h"
@@ -32,6 +35,7 @@
 #include "Pictures.h"
 #include "Twips.h"
 #include "WindowArrange.h"
+#include "frmHelpCaption.h"
 
 namespace kv {
 namespace {
@@ -111,6 +115,10 @@ DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
     TimerClicked->setSingleShot(true);
     TimerClicked->setInterval(1000);
     connect(TimerClicked, &QTimer::timeout, this, &DLLMDI::TimerClicked_Timer);
+    tmrHelp = new QTimer(this);
+    tmrHelp->setObjectName(QStringLiteral("tmrHelp"));
+    connect(tmrHelp, &QTimer::timeout, this, &DLLMDI::tmrHelp_Timer);
+    help_ = new ContextHelp(this, [this]() -> QWidget* { return ActiveList(); });
 
     BuildToolbar();
     BuildTypePanel();
@@ -147,6 +155,8 @@ void DLLMDI::BuildToolbar() {
     font.setBold(true);
     pnlTool->setFont(font);
     pnlTool->setProperty("Tag", QStringLiteral("BAR/"));
+    captions_ = std::make_unique<ToolbarCaptions>(static_cast<CaptionHost&>(*this), pnlTool);
+    WatchToolbarMouse(pnlTool);
     for (int i = 0; i < 8; ++i) {
         auto* button = new QPushButton(pnlTool);
         button->setObjectName(QStringLiteral("cmdtbb%1").arg(i));
@@ -157,6 +167,7 @@ void DLLMDI::BuildToolbar() {
         PlaceTwips(button, kToolButtons[i].left, kButtonTop, kButtonSize, kButtonSize);
         connect(button, &QPushButton::clicked, this, [this, i] { cmdtbb_Click(i); });
         cmdtbb[i] = button;
+        WatchToolbarMouse(button);
     }
     SetCompareEnabled(false);
 
@@ -165,6 +176,7 @@ void DLLMDI::BuildToolbar() {
     txtcmmt->setObjectName(QStringLiteral("txtcmmt"));
     txtcmmt->setFrame(false);
     PlaceTwips(txtcmmt, 6390, 60, 495, 285);
+    WatchToolbarMouse(txtcmmt);
 }
 
 void DLLMDI::BuildTypePanel() {
@@ -175,6 +187,8 @@ void DLLMDI::BuildTypePanel() {
     lblShow = new QLabel(QStringLiteral("Show:"), pnlShowModules);
     lblShow->setObjectName(QStringLiteral("lblShow"));
     PlaceTwips(lblShow, 60, 0, 600, 225);
+    WatchToolbarMouse(pnlShowModules);
+    WatchToolbarMouse(lblShow);
     for (int i = 0; i < 6; ++i) {
         auto* box = new QCheckBox(QString::fromLatin1(kTypeCaptions[i]), pnlShowModules);
         box->setObjectName(QStringLiteral("chkShowMod%1").arg(i));
@@ -185,6 +199,7 @@ void DLLMDI::BuildTypePanel() {
         // the "DONTFILTER" switch is there to suppress.
         connect(box, &QCheckBox::toggled, this, [this, i] { chkShowMod_Click(i); });
         chkShowMod[i] = box;
+        WatchToolbarMouse(box);
     }
 }
 
@@ -216,7 +231,8 @@ void DLLMDI::BuildMenus() {
     FillWindowMenu(window);
     auto* help = new QMenu(QStringLiteral("&Help"), this);
     help->setObjectName(QStringLiteral("mnuHelp"));
-    AddItem(help, QStringLiteral("&Contents"), "mnuHelpContents");
+    connect(AddItem(help, QStringLiteral("&Contents"), "mnuHelpContents"), &QAction::triggered,
+            this, &SendHelpKey);
     help->addSeparator();
     connect(AddItem(help, QStringLiteral("&About Kelvane..."), "mnuAbout"), &QAction::triggered,
             this, &ShowAboutBox);
@@ -361,6 +377,7 @@ bool DLLMDI::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mdi_->viewport() && event->type() == QEvent::Resize) {
         if (auto* main = dynamic_cast<DLLMain*>(MainList())) main->FollowFrame();
     }
+    if (ToolbarMouseEvent(watched, event)) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -391,8 +408,9 @@ void DLLMDI::closeEvent(QCloseEvent* event) {
     QuitProgram();
 }
 
-// The program ends at once, asking no list window anything.
+// The program ends at once, asking no list window anything; its help window goes with it.
 void DLLMDI::QuitProgram() {
+    WinHelp(this, QString(), HELP_QUIT, 0);
     if (quit_) {
         quit_();
         return;
@@ -423,6 +441,7 @@ void DLLMDI::SendToMain(const QString& code) {
 // Restore and compare work on lists the frame finds; every other code goes to the active child.
 void DLLMDI::cmdtbb_Click(int index) {
     if (index < 0 || index >= static_cast<int>(kToolButtons.size())) return;
+    captions_->Clicked();
     const QString& code = *kToolButtons[static_cast<size_t>(index)].code;
     if (code == kActionRestore) {
         RunRestore();
@@ -506,6 +525,80 @@ void DLLMDI::StartClickTimer() {
 void DLLMDI::TimerClicked_Timer() {
     GridClicked = false;
     TimerClicked->stop();
+}
+
+// Every control of the toolbar reports its moves (also while no mouse button is down).
+void DLLMDI::WatchToolbarMouse(QWidget* control) {
+    control->setMouseTracking(true);
+    control->installEventFilter(this);
+}
+
+bool DLLMDI::ToolbarMouseEvent(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonPress) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    for (int i = 0; i < static_cast<int>(cmdtbb.size()); ++i) {
+        if (watched != cmdtbb[i]) continue;
+        if (type == QEvent::MouseButtonPress) {
+            cmdtbb_MouseDown(i);
+            return !cmdtbb[i]->isEnabled();
+        }
+        cmdtbb_MouseMove(i, mouse->buttons());
+        // A move with no button down is the button's alone: a button ignores it, and it would
+        // go on to the panel as a move there. A disabled button (Compare, with one list) shows
+        // its caption too.
+        return mouse->buttons() == Qt::NoButton || !cmdtbb[i]->isEnabled();
+    }
+    // Any other part of the toolbar (the panel, the type boxes) counts as the panel.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    const bool onToolbar = widget && (widget == pnlTool || pnlTool->isAncestorOf(widget));
+    if (onToolbar && type == QEvent::MouseMove && mouse->buttons() == Qt::NoButton) {
+        pnlTool_MouseMove();
+    }
+    return false;
+}
+
+void DLLMDI::cmdtbb_MouseMove(int index, Qt::MouseButtons buttons) {
+    if (buttons != Qt::NoButton) return;
+    captions_->UpdateCaptionState(cmdtbb[static_cast<size_t>(index)]);
+}
+
+void DLLMDI::pnlTool_MouseMove() {
+    captions_->UpdateCaptionState(pnlTool);
+}
+
+void DLLMDI::cmdtbb_MouseDown(int) {
+    captions_->MouseDown();
+}
+
+void DLLMDI::tmrHelp_Timer() {
+    captions_->tmrHelp_Timer();
+}
+
+QPoint DLLMDI::CursorPos() const {
+    return GetCursorPos();
+}
+
+ScreenRect DLLMDI::WindowRect(const QObject* control) const {
+    return GetWindowRect(qobject_cast<const QWidget*>(control));
+}
+
+void DLLMDI::StartTimer(int intervalMs) {
+    tmrHelp->start(intervalMs);
+}
+
+void DLLMDI::StopTimer() {
+    tmrHelp->stop();
+}
+
+// The caption window is made the first time and only hidden and shown after that.
+void DLLMDI::ShowCaptionWindow(const QObject* control) {
+    if (!caption_) caption_ = new frmHelpCaption(this);
+    caption_->ShowCaption(control->property("Tag").toString().mid(4));
+}
+
+void DLLMDI::HideCaptionWindow() {
+    if (caption_) caption_->hide();
 }
 
 void DLLMDI::ShowMenusOf(ListForm* child) {

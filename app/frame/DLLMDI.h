@@ -10,8 +10,10 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "Frame.h"
+#include "ToolbarCaptions.h"
 
 class QAction;
 class QCheckBox;
@@ -24,7 +26,9 @@ class QPushButton;
 
 namespace kv {
 
+class ContextHelp;
 class ListForm;
+class frmHelpCaption;
 
 inline constexpr double kSplashSeconds = 2;
 
@@ -32,7 +36,7 @@ inline constexpr double kSplashSeconds = 2;
 // is reported once, in a message that names it, before any window appears. False when missing.
 bool CheckModuleLibrary();
 
-class DLLMDI : public QMainWindow, public Frame {
+class DLLMDI : public QMainWindow, public Frame, private CaptionHost {
     Q_OBJECT
 public:
     explicit DLLMDI(QWidget* parent = nullptr);
@@ -49,6 +53,18 @@ public:
     // The one-second click window ends: GridClicked is cleared. Tests call it to let the second
     // pass without waiting.
     void TimerClicked_Timer();
+
+    // The toolbar's captions (ToolbarCaptions.h). A move counts only while no mouse button is
+    // down; a move on any other part of the toolbar is a move on the panel. Tests call
+    // tmrHelp_Timer for a tick of the caption timer.
+    void cmdtbb_MouseMove(int index, Qt::MouseButtons buttons);
+    void pnlTool_MouseMove();
+    void cmdtbb_MouseDown(int index);
+    void tmrHelp_Timer();
+    const ToolbarCaptions& Captions() const { return *captions_; }
+    // The caption window; null until the first caption was shown.
+    frmHelpCaption* HelpCaption() const { return caption_; }
+    ContextHelp& F1Help() const { return *help_; }
 
     // The list window the frame's commands go to: the current child (null with none).
     ListForm* ActiveList() const;
@@ -97,6 +113,7 @@ public:
     QLineEdit* txtcmmt;
     QLabel* lblStatus;  // the status bar's text
     QTimer* TimerClicked;
+    QTimer* tmrHelp;
     QPixmap imgCompEnabled;
     QPixmap imgCompDisabled;
     QIcon imgCompareIcon;
@@ -108,6 +125,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // CaptionHost
+    QPoint CursorPos() const override;
+    ScreenRect WindowRect(const QObject* control) const override;
+    void StartTimer(int intervalMs) override;
+    void StopTimer() override;
+    void ShowCaptionWindow(const QObject* control) override;
+    void HideCaptionWindow() override;
+    void WatchToolbarMouse(QWidget* control);
+    // The toolbar's mouse moves and presses; true when the event goes no further.
+    bool ToolbarMouseEvent(QObject* watched, QEvent* event);
+
     void BuildToolbar();
     void BuildTypePanel();
     void BuildMenus();
@@ -134,6 +162,9 @@ private:
     std::function<void()> restore_;
     std::function<void()> compare_;
     std::function<void()> showLists_;
+    std::unique_ptr<ToolbarCaptions> captions_;
+    frmHelpCaption* caption_ = nullptr;
+    ContextHelp* help_;
 };
 
 }  // namespace kv

@@ -13,6 +13,7 @@
 
 #include "BuildList.h"
 #include "CommonDialog.h"
+#include "ContextHelp.h"
 #include "DLLBatch.h"
 #include "DLLPDlg.h"
 #include "FileFind.h"
@@ -268,6 +269,7 @@ QMenu* ListForm::BuildListMenus(const QString& actionsCaption) {
     connect(mnuVersionInfo, &QAction::triggered, this, [this] { ShowVersionInfo(true); });
     connect(mnuAutoload, &QAction::triggered, this, &ShowAutoloadExplanation);
     connect(mnuAbout, &QAction::triggered, this, &ShowAboutBox);
+    connect(mnuHelpContents, &QAction::triggered, this, &SendHelpKey);
     return actions;
 }
 

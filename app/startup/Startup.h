@@ -17,7 +17,8 @@ std::string CommandLineText(int argc, const char* const* argv);
 // exclamation icon.
 AutoLoadPrompts MessageBoxPrompts();
 
-// Runs the autoload of a non-empty command line (its messages come before any window), then
+// Sets the help file (KELVANE.HLP beside the program, or in an installation's data folder), runs
+// the autoload of a non-empty command line (its messages come before any window), then
 // creates the frame, lets install give it its commands, and loads it: interactive with an empty
 // command line, minimised with any other. The frame is the caller's to keep.
 std::unique_ptr<DLLMDI> Main(const std::string& commandLine,

@@ -16,6 +16,7 @@
 #include "DLLMain.h"
 #include "DllLogo.h"
 #include "FormUtil.h"
+#include "Help.h"
 #include "KELVANEA.h"
 #include "ListRegistry.h"
 #include "MessageBox.h"
@@ -209,6 +210,8 @@ TEST_F(MainTest, AnAutoloadStartTellsItsMessagesThenWaitsMinimised) {
     EXPECT_EQ(dialogs_.Messages()[1].title, QStringLiteral("Kelvane"));
     EXPECT_TRUE(frame_->isMinimized());
     EXPECT_TRUE(frame_->MdiArea()->subWindowList().isEmpty());
+    // The help file is the one beside the program.
+    EXPECT_EQ(HelpFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/KELVANE.HLP"));
 }
 
 // A failed load before the last line asks with Yes and No and the exclamation icon.

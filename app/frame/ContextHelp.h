@@ -1,0 +1,37 @@
+#pragma once
+// F1 anywhere in the program opens the help file: at the help context of the highlighted menu
+// item (or of its menu), else of the focused control or the form it sits on, else of the
+// frame's active list window; at the contents when none has one. Help context numbers are the
+// "helpContext" property of windows, menus and menu items (SetHelpContext, ListForm.h).
+#include <QObject>
+#include <functional>
+
+class QWidget;
+
+namespace kv {
+
+class ContextHelp : public QObject {
+    Q_OBJECT
+public:
+    // Watches the whole application's keys; owner is the frame, activeForm its active child.
+    ContextHelp(QWidget* owner, std::function<QWidget*()> activeForm);
+    ~ContextHelp() override;
+
+    // The help context F1 opens now, 0 for the contents.
+    int CurrentContext() const;
+    // Opens the help file at CurrentContext (or its contents); open menus close first.
+    void ShowContextHelp();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* owner_;
+    std::function<QWidget*()> activeForm_;
+};
+
+// Sends the F1 keystroke to the program (Help/Contents): to the focused control, or the active
+// window, or the frame.
+void SendHelpKey();
+
+}  // namespace kv

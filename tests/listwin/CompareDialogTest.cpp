@@ -151,6 +151,28 @@ TEST_F(CompareDialogTest, AListThatCannotBeFoundStopsTheComparison) {
     EXPECT_TRUE(Comparisons().empty());
 }
 
+TEST_F(CompareDialogTest, AChangedRowOfAComparisonShowsItsModulesVersion) {
+    Refresh();
+    // The snapshot's one_lang32.dll had another usage: the pair lands under "Use count changed".
+    QStringList& older = Registered(1)->BaseRows();
+    for (QString& row : older) {
+        if (row.startsWith(QLatin1String("one_lang32.dll\t")))
+            row.replace(QLatin1String("\t 0001\t"), QLatin1String("\t 0002\t"));
+    }
+    Compare([](DllLDlg* dialog) { QTest::mouseClick(dialog->cmdOkay, Qt::LeftButton); });
+    const std::vector<DLLList*> comparisons = Comparisons();
+    ASSERT_EQ(comparisons.size(), 1u);
+    DLLList* comparison = comparisons[0];
+    const int row = RowOf(comparison, QStringLiteral("(2)one_lang32.dll"));
+    ASSERT_GT(row, 0);
+    ModalDriver driver([](QWidget*) {});
+    ClickRow(comparison, row);
+    DoubleClickRow(comparison, row);
+    EXPECT_EQ(driver.Handled(), 1);  // the version window, not "Could not locate"
+    EXPECT_EQ(PendingPath, QString::fromStdString(VersionDir()) + QStringLiteral("one_lang32.dll"));
+    EXPECT_TRUE(dialogs->Messages().empty());
+}
+
 TEST_F(CompareDialogTest, AModeOtherThanCOrSIsRefused) {
     dialogs->Answer(IDOK);
     DllLDlg dialog(frame.get());

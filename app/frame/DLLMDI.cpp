@@ -105,6 +105,8 @@ DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
     pnlTool->setObjectName(QStringLiteral("pnlTool"));
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
+    // A child that closes hands the activation back to the one active before it.
+    mdi_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     column->addWidget(pnlTool);
     column->addWidget(mdi_, 1);
     mdi_->viewport()->installEventFilter(this);

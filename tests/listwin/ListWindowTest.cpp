@@ -197,10 +197,13 @@ TEST_F(ListWindowTest, ClosingAsksFirstAndNoKeepsTheWindow) {
     QApplication::processEvents();
     ASSERT_FALSE(sub.isNull());
     EXPECT_EQ(Registered(1), newer);
+    Activate(older);
+    Activate(newer);
     dialogs->Answer(IDYES);
     sub->close();
     Flush();
     EXPECT_TRUE(sub.isNull());
+    EXPECT_EQ(frame->ActiveList(), older);  // the window active before it, not the first made
     EXPECT_EQ(Registered(1), older);
     EXPECT_EQ(RegisteredCount(), 1);
     EXPECT_EQ(dialogs->MessageTexts(),

@@ -127,8 +127,9 @@ TEST_F(SaveRestoreTest, ARestoredListIsRegisteredAndShown) {
     EXPECT_TRUE(frame->cmdtbb[4]->isEnabled());  // two lists: compare is offered
     EXPECT_TRUE(dialogs->Messages().empty());
 
-    // The same file again: already loaded, and the new window goes without a question.
-    Restore(path, 1);
+    // The same file again: already loaded, and the new window goes without a question; the
+    // window the user was in is active again.
+    EXPECT_EQ(Restore(path, 1), restored);
     EXPECT_EQ(dialogs->MessageTexts(),
               QStringList{QStringLiteral(
                   "This list (05-30-1994 09:12:40 -- 1 modules) is already loaded")});

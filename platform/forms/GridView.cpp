@@ -1,5 +1,6 @@
 #include "GridView.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -68,7 +69,7 @@ void GridView::SetGrid(GridModel* grid) {
     connect(grid, &GridModel::topRowChanged, this, &GridView::ShowTopRow);
     connect(grid, &GridModel::layoutChangedTwips, this, &GridView::ShowSizes);
     connect(grid, &GridModel::enabledChanged, this, &QWidget::setEnabled);
-    connect(grid, &GridModel::visibleChanged, this, &QWidget::setVisible);
+    connect(grid, &GridModel::visibleChanged, this, &GridView::ShowVisible);
     connect(grid, &QAbstractItemModel::modelReset, this, &GridView::ShowAll);
     connect(grid, &QAbstractItemModel::rowsRemoved, this, &GridView::ShowAll);
     ShowAll();
@@ -76,6 +77,18 @@ void GridView::SetGrid(GridModel* grid) {
     // A child follows the model's flag at once; a view that is a window of its own is not shown
     // just by getting its model.
     if (!isWindow() || !grid->Visible()) setVisible(grid->Visible());
+}
+
+// A grid that is hidden while it is refilled (as a type filter does) and had the keyboard focus
+// takes it back when it is shown again, enabled, and the focus is still among its own window's
+// controls: the refill is no reason for the focus to move on to the next control.
+void GridView::ShowVisible(bool on) {
+    if (!on) refocus_ = hasFocus();
+    setVisible(on);
+    if (!on || !refocus_) return;
+    refocus_ = false;
+    QWidget* focus = QApplication::focusWidget();
+    if (isEnabled() && (focus == nullptr || window()->isAncestorOf(focus))) setFocus();
 }
 
 int GridView::VisibleDataRows() const {

@@ -39,6 +39,7 @@ protected:
     void updateGeometries() override;
 
 private:
+    void ShowVisible(bool on);
     void ShowSelection();
     void ShowCurrentCell();
     void ShowTopRow();
@@ -47,6 +48,7 @@ private:
     void TakeTopRowFromView();
 
     GridModel* grid_ = nullptr;
+    bool refocus_ = false;   // hidden while it had the focus
     bool applying_ = false;  // the view is being set from the model
     bool pressedOnCell_ = false;
     bool doubleClicked_ = false;

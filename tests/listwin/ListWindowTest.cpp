@@ -114,9 +114,11 @@ TEST_F(ListWindowTest, EachListKeepsItsOwnFilterAcrossActivation) {
     for (int i = 5; i <= 7; ++i) EXPECT_TRUE(frame->cmdtbb[i]->isHidden()) << i;
     EXPECT_TRUE(frame->cmdtbb[4]->isEnabled());
     EXPECT_TRUE(saved->mnuCompare->isEnabled());
+    saved->Grid1->setFocus();
     QTest::mouseClick(frame->chkShowMod[0], Qt::LeftButton);  // no DLL in the saved list
     EXPECT_EQ(saved->Filter(), QStringLiteral("EXEFONDRVVBXOTHER"));
     EXPECT_EQ(saved->CountText(), QStringLiteral("8 rows displayed"));
+    EXPECT_TRUE(saved->Grid1->hasFocus());  // the arrow keys still move in the grid
     EXPECT_EQ(main->CountText(), QStringLiteral("12 rows displayed"));
 
     // Going back shows the current list's boxes, without filtering either list again.

@@ -40,9 +40,10 @@ cd "$work/elsewhere"
 layout=(bin/kelvane bin/kvlist lib/kelvane/libkelvaned.so share/applications/kelvane.desktop
     share/icons/hicolor/scalable/apps/kelvane.svg share/icons/hicolor/16x16/apps/kelvane.png
     share/icons/hicolor/32x32/apps/kelvane.png share/icons/hicolor/48x48/apps/kelvane.png
-    share/man/man1/kelvane.1.gz share/man/man1/kvlist.1.gz)
+    share/man/man1/kelvane.1.gz share/man/man1/kvlist.1.gz share/kelvane/KELVANE.HLP)
 for file in "${layout[@]}"; do check "$file is installed" test -s "$prefix/$file"; done
 check "no library beside the programs" test ! -e "$prefix/bin/libkelvaned.so"
+check "no help file beside the programs" test ! -e "$prefix/bin/KELVANE.HLP"
 # A PNG file's width and height are the big-endian words at bytes 16 and 20.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
 for size in 16 32 48; do

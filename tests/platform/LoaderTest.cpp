@@ -26,10 +26,12 @@ class LoaderTest : public testing::Test {
 protected:
     void SetUp() override {
         kv::SetWalkSettings(kv::WalkSettings{});
-        library_ = dir_.File("libkvloaded.so");
+        name_ = "libkv" + dir_.Tag() + ".so";
+        library_ = dir_.File(name_);
         kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), library_);
     }
     TempDir dir_;
+    std::string name_;  // the library's file name, found by GetModuleHandle
     std::string library_;
 };
 
@@ -41,7 +43,7 @@ TEST_F(LoaderTest, OwnLoadsAddToTheProcessesThatMapALibrary) {
     EXPECT_EQ(kv::GetModuleUsage(handle), 4);
     EXPECT_EQ(kv::LoadLibrary(library_.c_str()), handle);
     EXPECT_EQ(kv::GetModuleUsage(handle), 5);
-    EXPECT_EQ(kv::GetModuleHandle("libkvloaded.so"), handle);
+    EXPECT_EQ(kv::GetModuleHandle(name_.c_str()), handle);
     EXPECT_TRUE(kv::FreeLibrary(handle));
     EXPECT_EQ(kv::GetModuleUsage(handle), 4);
     EXPECT_TRUE(kv::FreeLibrary(handle));
@@ -49,12 +51,12 @@ TEST_F(LoaderTest, OwnLoadsAddToTheProcessesThatMapALibrary) {
     // Other processes' references cannot be released from here.
     EXPECT_FALSE(kv::FreeLibrary(handle));
     EXPECT_EQ(kv::GetModuleUsage(handle), 3);
-    EXPECT_EQ(kv::GetModuleHandle("libkvloaded.so"), handle);  // found by the walk now
+    EXPECT_EQ(kv::GetModuleHandle(name_.c_str()), handle);  // found by the walk now
     a.Stop();
     b.Stop();
     c.Stop();
     EXPECT_EQ(kv::GetModuleUsage(handle), 0);
-    EXPECT_EQ(kv::GetModuleHandle("libkvloaded.so"), 0);
+    EXPECT_EQ(kv::GetModuleHandle(name_.c_str()), 0);
 }
 
 TEST_F(LoaderTest, ALibraryMappedBeforeTheFirstLoadKeepsItsReference) {
@@ -63,7 +65,7 @@ TEST_F(LoaderTest, ALibraryMappedBeforeTheFirstLoadKeepsItsReference) {
     void* mapped = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_PRIVATE, fd, 0);
     close(fd);
     ASSERT_NE(mapped, MAP_FAILED);
-    uint16_t byWalk = kv::GetModuleHandle("libkvloaded.so");
+    uint16_t byWalk = kv::GetModuleHandle(name_.c_str());
     ASSERT_GT(byWalk, 32);
     EXPECT_EQ(kv::GetModuleUsage(byWalk), 1);
     uint16_t handle = kv::LoadLibrary(library_.c_str());

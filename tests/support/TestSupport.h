@@ -16,6 +16,10 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
     std::string File(const std::string& name) const { return path_ + "/" + name; }
+    // A word that no other folder made this way has while this one exists (its random part), for
+    // a file whose name must be its own among every process of the machine: the walk sees the
+    // modules of other test runs too, and a module is looked up by its file name.
+    std::string Tag() const { return path_.substr(path_.size() - 6); }
 
 private:
     std::string path_;

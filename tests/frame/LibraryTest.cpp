@@ -80,7 +80,8 @@ TEST_F(FrameTest, LoadOffersTheSelectedModuleAndSharedObjects) {
 }
 
 // The current list over the real system, where the test loads a small library of its own under
-// a name that sorts near the top.
+// a name that sorts near the top and that no other process's module has (other test runs load
+// theirs at the same time).
 class LoadUnloadTest : public FrameTest {
 protected:
     LoadUnloadTest() { loadFrame = false; }
@@ -92,14 +93,14 @@ protected:
         LoadFrame();
     }
     void TearDown() override {
-        for (uint16_t h = GetModuleHandle(kName); h != 0 && FreeLibrary(h);) {
+        for (uint16_t h = GetModuleHandle(name_.c_str()); h != 0 && FreeLibrary(h);) {
         }
         FrameTest::TearDown();
     }
 
     // The usage the list shows for the library, empty when it has no row.
     QString ShownUsage() {
-        const int row = RowOf(main, QString::fromLatin1(kName));
+        const int row = RowOf(main, nameText_);
         return row > 0 ? main->Grid().TextMatrix(row, 2) : QString();
     }
     void Load(const std::string& path) {
@@ -107,14 +108,15 @@ protected:
         frame->cmdtbb_Click(5);
     }
     void SelectLibrary() {
-        const int row = RowOf(main, QString::fromLatin1(kName));
+        const int row = RowOf(main, nameText_);
         ASSERT_GT(row, 0);
         ClickRow(main, row);
     }
 
-    static constexpr const char* kName = "aaa_kvprobe.so";
     TempDir dir_;
-    std::string library_ = dir_.File(kName);
+    const std::string name_ = "aaa_kvprobe" + dir_.Tag() + ".so";
+    const QString nameText_ = QString::fromStdString(name_);
+    std::string library_ = dir_.File(name_);
 };
 
 TEST_F(LoadUnloadTest, LoadRaisesTheUsageAndBringsTheRowToTheTop) {
@@ -124,7 +126,7 @@ TEST_F(LoadUnloadTest, LoadRaisesTheUsageAndBringsTheRowToTheTop) {
     ASSERT_EQ(symlink(library_.c_str(), link.c_str()), 0);
     Load(link);
     EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
-    const int row = RowOf(main, QString::fromLatin1(kName));
+    const int row = RowOf(main, nameText_);
     EXPECT_EQ(main->Grid().SelStartRow(), row);
     EXPECT_EQ(main->Grid().TopRow(), std::min(row, main->Grid().Rows() - main->VisibleRows()));
     EXPECT_TRUE(main->mnuDecrement->isEnabled());
@@ -141,19 +143,27 @@ TEST_F(LoadUnloadTest, DecrementLowersByOneAndTheLastLoadTakesTheRow) {
     frame->cmdtbb_Click(6);
     ASSERT_EQ(dialogs->Messages().size(), 1u);
     EXPECT_EQ(dialogs->Messages()[0].text,
-              QStringLiteral("Are you sure you want to decrement the usage of aaa_kvprobe.so?"));
+              QStringLiteral("Are you sure you want to decrement the usage of %1?").arg(nameText_));
     EXPECT_EQ(dialogs->Messages()[0].flags, MB_YESNO | MB_ICONQUESTION);
     EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
-    EXPECT_EQ(main->Grid().SelStartRow(), RowOf(main, QString::fromLatin1(kName)));
+    EXPECT_EQ(main->Grid().SelStartRow(), RowOf(main, nameText_));
 
     SelectLibrary();
-    const int row = RowOf(main, QString::fromLatin1(kName));
-    const QString next = main->Grid().TextMatrix(row + 1, 0);
     dialogs->Answer(IDYES);
     frame->cmdtbb_Click(6);
     EXPECT_EQ(ShownUsage(), QString());
-    EXPECT_EQ(main->Grid().TextMatrix(main->Grid().SelStartRow(), 0), next);
-    EXPECT_EQ(GetModuleHandle(kName), 0);
+    // The row now in its place is selected (other test runs' libraries may come and go beside it,
+    // so it is found by where it sorts, not by the name that followed before).
+    const int selected = main->Grid().SelStartRow();
+    auto sortsAfter = [&](int row) {
+        return QString::compare(main->Grid().TextMatrix(row, 0), nameText_, Qt::CaseInsensitive) >
+               0;
+    };
+    EXPECT_TRUE(sortsAfter(selected));
+    if (selected > 1) {
+        EXPECT_FALSE(sortsAfter(selected - 1));
+    }
+    EXPECT_EQ(GetModuleHandle(name_.c_str()), 0);
 }
 
 TEST_F(LoadUnloadTest, UnloadFreesEveryLoad) {
@@ -163,9 +173,9 @@ TEST_F(LoadUnloadTest, UnloadFreesEveryLoad) {
     dialogs->Answer(IDYES);
     frame->cmdtbb_Click(7);
     EXPECT_EQ(dialogs->MessageTexts(),
-              QStringList({"Are you sure you want to unload aaa_kvprobe.so?"}));
+              QStringList({QStringLiteral("Are you sure you want to unload %1?").arg(nameText_)}));
     EXPECT_EQ(ShownUsage(), QString());
-    EXPECT_EQ(GetModuleHandle(kName), 0);
+    EXPECT_EQ(GetModuleHandle(name_.c_str()), 0);
 }
 
 TEST_F(LoadUnloadTest, AnsweringNoChangesNothing) {
@@ -179,7 +189,7 @@ TEST_F(LoadUnloadTest, AnsweringNoChangesNothing) {
         EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
         EXPECT_EQ(main->Title(), title);
     }
-    EXPECT_NE(GetModuleHandle(kName), 0);
+    EXPECT_NE(GetModuleHandle(name_.c_str()), 0);
 }
 
 // A module that only another process maps is left alone, and the message says why.
@@ -190,9 +200,10 @@ TEST_F(LoadUnloadTest, AModuleHeldOnlyByAnotherProcessIsLeftAlone) {
     QApplication::processEvents();
     Activate(main);
     EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
-    const QString held = QStringLiteral(
-        "aaa_kvprobe.so is held by other processes; Kelvane can release only what it loaded "
-        "itself.");
+    const QString held =
+        nameText_ + QStringLiteral(
+                        " is held by other processes; Kelvane can release only what "
+                        "it loaded itself.");
     for (int button : {6, 7}) {
         SelectLibrary();
         dialogs->Answer(IDYES).Answer(IDOK);

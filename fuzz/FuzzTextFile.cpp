@@ -1,11 +1,14 @@
 // Reads arbitrary bytes as a text file, line by line: every line comes back without its line
-// end and no longer than the limit, and reading ends with "Input past end of file".
+// end and no longer than the limit, as the bytes cut at each LF give it, and reading ends with
+// "Input past end of file".
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "TextFile.h"
 
@@ -18,14 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::string path = "/proc/self/fd/" + std::to_string(fd);
     if (kv::OpenFile(path, kv::FileMode::Input, 1) == 0) {
+        const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+        size_t at = 0;
         std::string line;
         int result = 0;
-        size_t lines = 0;
         while ((result = kv::LineInput(1, &line)) == 0) {
-            if (line.size() > kv::kMaxLineLength || line.find('\n') != std::string::npos) abort();
-            if (++lines > size + 1) abort();
+            if (at >= size) abort();
+            size_t end = bytes.find('\n', at);
+            if (end == std::string_view::npos) end = size;
+            std::string_view expected = bytes.substr(at, std::min(end - at, kv::kMaxLineLength));
+            if (!expected.empty() && expected.back() == '\r') expected.remove_suffix(1);
+            if (line != expected) abort();
+            at = end + 1;
         }
-        if (result != kv::kErrInputPastEnd || !kv::AtEof(1)) abort();
+        if (result != kv::kErrInputPastEnd || at < size || !kv::AtEof(1)) abort();
         kv::CloseFile(1);
     }
     close(fd);

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace kv {
@@ -14,9 +17,52 @@ namespace {
 
 constexpr int kFileNumbers = 255;
 
+// A file open for reading: its descriptor and a block of it, which lines are cut from whole.
+struct InputFile {
+    static constexpr size_t kBlock = 64 * 1024;
+
+    explicit InputFile(int descriptor) : fd(descriptor), data(new char[kBlock]) {}
+    ~InputFile() { close(fd); }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Makes bytes available when none are left: false at the end of the file or on a read
+    // error. A failed read is tried again next time, but failed stays set, as a stream's error
+    // indicator does: the end of the file is then reported as the error.
+    bool Fill() {
+        if (pos < end) return true;
+        if (atEnd) return false;
+        pos = end = 0;
+        for (;;) {
+            const ssize_t n = read(fd, data.get(), kBlock);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                failed = true;
+                return false;
+            }
+            if (n == 0) {
+                atEnd = true;
+                return false;
+            }
+            end = static_cast<size_t>(n);
+            return true;
+        }
+    }
+
+    int fd;
+    std::unique_ptr<char[]> data;
+    size_t pos = 0;
+    size_t end = 0;
+    bool atEnd = false;
+    bool failed = false;
+};
+
 struct OpenTextFile {
-    FILE* file = nullptr;
+    FILE* file = nullptr;              // writing
+    std::unique_ptr<InputFile> input;  // reading
     FileMode mode = FileMode::Input;
+
+    bool IsOpen() const { return file != nullptr || input != nullptr; }
 };
 
 std::mutex filesMutex;
@@ -72,7 +118,8 @@ int ErrorForErrno(int error, const std::string& path) {
     }
 }
 
-FILE* OpenStream(const std::string& path, FileMode mode, int* error) {
+// The opened file, or a run-time error number.
+int Open(const std::string& path, FileMode mode, OpenTextFile* opened) {
     int flags = O_CLOEXEC;
     const char* fmode = "r";
     switch (mode) {
@@ -89,26 +136,28 @@ FILE* OpenStream(const std::string& path, FileMode mode, int* error) {
             break;
     }
     int fd = open(path.c_str(), flags, 0666);
-    if (fd < 0) {
-        *error = ErrorForErrno(errno, path);
-        return nullptr;
-    }
+    if (fd < 0) return ErrorForErrno(errno, path);
     // A folder opens for reading but is no text file.
     struct stat st {};
     if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         close(fd);
-        *error = kErrPathFileAccess;
-        return nullptr;
+        return kErrPathFileAccess;
+    }
+    opened->mode = mode;
+    if (mode == FileMode::Input) {
+        opened->input = std::make_unique<InputFile>(fd);
+        return 0;
     }
     FILE* f = fdopen(fd, fmode);
     if (f == nullptr) {
-        *error = ErrorForErrno(errno, path);
+        const int error = ErrorForErrno(errno, path);
         close(fd);
-        return nullptr;
+        return error;
     }
-    // Whole lists are read and written line by line: large blocks, few system calls.
+    // Whole lists are written line by line: large blocks, few system calls.
     setvbuf(f, nullptr, _IOFBF, 64 * 1024);
-    return f;
+    opened->file = f;
+    return 0;
 }
 
 // The error of a failed read or write on an open file.
@@ -157,7 +206,7 @@ std::string ErrorText(int number) {
 int FreeFile() {
     std::lock_guard lock(filesMutex);
     for (int n = 1; n <= kFileNumbers; ++n) {
-        if (files[n].file == nullptr) return n;
+        if (!files[n].IsOpen()) return n;
     }
     return 0;
 }
@@ -165,45 +214,43 @@ int FreeFile() {
 int OpenFile(const std::string& path, FileMode mode, int fileNumber, RunTimeError* err) {
     std::lock_guard lock(filesMutex);
     if (!ValidNumber(fileNumber) || path.empty()) return Fail(kErrBadFileNumber, err);
-    if (files[fileNumber].file != nullptr) return Fail(kErrFileAlreadyOpen, err);
-    int error = 0;
-    FILE* f = OpenStream(path, mode, &error);
-    if (f == nullptr) return Fail(error, err);
-    files[fileNumber] = OpenTextFile{f, mode};
-    return Fail(0, err);
+    if (files[fileNumber].IsOpen()) return Fail(kErrFileAlreadyOpen, err);
+    return Fail(Open(path, mode, &files[fileNumber]), err);
 }
 
 int LineInput(int fileNumber, std::string* line, RunTimeError* err) {
     std::lock_guard lock(filesMutex);
-    if (!ValidNumber(fileNumber) || files[fileNumber].file == nullptr)
+    if (!ValidNumber(fileNumber) || !files[fileNumber].IsOpen())
         return Fail(kErrBadFileNumber, err);
     if (files[fileNumber].mode != FileMode::Input) return Fail(kErrBadFileMode, err);
-    FILE* f = files[fileNumber].file;
+    InputFile& in = *files[fileNumber].input;
     line->clear();
-    int c = getc_unlocked(f);
-    if (c == EOF) return Fail(ferror(f) ? kErrDeviceIO : kErrInputPastEnd, err);
-    // Gathered in blocks: appending a character at a time costs more than the reading.
-    char block[512];
-    size_t n = 0;
-    size_t kept = 0;
-    for (; c != EOF && c != '\n'; c = getc_unlocked(f)) {
-        if (kept == kMaxLineLength) continue;
-        block[n++] = static_cast<char>(c);
-        ++kept;
-        if (n == sizeof block) {
-            line->append(block, n);
-            n = 0;
+    if (!in.Fill()) return Fail(in.failed ? kErrDeviceIO : kErrInputPastEnd, err);
+    // The line is taken a block at a time up to its LF; what lies beyond the limit is passed
+    // over, still a block at a time.
+    for (;;) {
+        const char* from = in.data.get() + in.pos;
+        const size_t left = in.end - in.pos;
+        const void* lf = std::memchr(from, '\n', left);
+        const size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - from) : left;
+        line->append(from, std::min(length, kMaxLineLength - line->size()));
+        if (lf != nullptr) {
+            in.pos += length + 1;
+            break;
+        }
+        in.pos = in.end;
+        if (!in.Fill()) {
+            if (in.failed) return Fail(kErrDeviceIO, err);
+            break;
         }
     }
-    line->append(block, n);
-    if (c == EOF && ferror(f)) return Fail(kErrDeviceIO, err);
     if (!line->empty() && line->back() == '\r') line->pop_back();
     return Fail(0, err);
 }
 
 int PrintLine(int fileNumber, const std::string& line, RunTimeError* err) {
     std::lock_guard lock(filesMutex);
-    if (!ValidNumber(fileNumber) || files[fileNumber].file == nullptr)
+    if (!ValidNumber(fileNumber) || !files[fileNumber].IsOpen())
         return Fail(kErrBadFileNumber, err);
     if (files[fileNumber].mode == FileMode::Input) return Fail(kErrBadFileMode, err);
     FILE* f = files[fileNumber].file;
@@ -217,18 +264,19 @@ int PrintLine(int fileNumber, const std::string& line, RunTimeError* err) {
 
 bool AtEof(int fileNumber) {
     std::lock_guard lock(filesMutex);
-    if (!ValidNumber(fileNumber) || files[fileNumber].file == nullptr) return true;
+    if (!ValidNumber(fileNumber) || !files[fileNumber].IsOpen()) return true;
     if (files[fileNumber].mode != FileMode::Input) return true;
-    FILE* f = files[fileNumber].file;
-    int c = getc_unlocked(f);
-    if (c == EOF) return true;
-    ungetc(c, f);
-    return false;
+    return !files[fileNumber].input->Fill();
 }
 
 int CloseFile(int fileNumber, RunTimeError* err) {
     std::lock_guard lock(filesMutex);
     if (!ValidNumber(fileNumber)) return Fail(kErrBadFileNumber, err);
+    if (files[fileNumber].input != nullptr) {
+        const bool failed = files[fileNumber].input->failed;
+        files[fileNumber] = OpenTextFile{};
+        return Fail(failed ? kErrDeviceIO : 0, err);
+    }
     FILE* f = files[fileNumber].file;
     if (f == nullptr) return Fail(0, err);
     files[fileNumber] = OpenTextFile{};

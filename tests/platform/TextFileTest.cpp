@@ -87,6 +87,26 @@ TEST_F(TextFileTest, OverlongLineIsCut) {
     EXPECT_EQ(lines[1], "next");
 }
 
+// Lines are read in blocks: lines across a block's end, a CR LF split by it, a line just at the
+// limit, one cut just after a CR inside it, one cut at the end of the file, and a long line after
+// short ones all read as they would a character at a time.
+TEST_F(TextFileTest, LinesAcrossBlocksReadWhole) {
+    const std::string limit(kMaxLineLength, 'b');
+    std::string bytes;
+    std::vector<std::string> expected;
+    for (int i = 0; bytes.size() < 200 * 1024; ++i) {
+        const std::string line(static_cast<size_t>(i % 97), static_cast<char>('a' + i % 26));
+        bytes += line + (i % 2 ? "\r\n" : "\n");
+        expected.push_back(line);
+    }
+    bytes += limit + "\r\n" + limit + "c\r\n" + limit.substr(1) + "\rdd\n" + limit + "e";
+    expected.insert(expected.end(), {limit, limit, limit.substr(1), limit});
+    Write("blocks.txt", bytes);
+    const std::vector<std::string> lines = ReadLines("blocks.txt");
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i;
+}
+
 TEST_F(TextFileTest, OpenErrors) {
     Write("present.txt", "x");
     fs::create_directory(Path("folder"));

@@ -59,10 +59,15 @@ QString CountText(int rows) {
 
 QString FillGrid(GridModel& grid, const QStringList& rows, const QString& filter) {
     grid.SetVisible(false);
+    // With every type shown (as a restored list is) no row needs its type.
     QStringList shown;
-    shown.reserve(rows.size());
-    for (const QString& row : rows) {
-        if (FilterShows(filter, row)) shown.append(row);
+    if (FilterShowsAll(filter)) {
+        shown = rows;
+    } else {
+        shown.reserve(rows.size());
+        for (const QString& row : rows) {
+            if (FilterShows(filter, row)) shown.append(row);
+        }
     }
     grid.SetRows(1);
     const bool any = !shown.isEmpty();

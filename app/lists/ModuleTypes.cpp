@@ -85,4 +85,11 @@ bool FilterShows(const QString& filter, QStringView rowText) {
     return filter.contains(ModuleTypeCode(rowText));
 }
 
+bool FilterShowsAll(const QString& filter) {
+    for (const QString& code : kTypeCodes) {
+        if (!filter.contains(code)) return false;
+    }
+    return true;
+}
+
 }  // namespace kv

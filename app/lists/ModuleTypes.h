@@ -24,5 +24,7 @@ QString ModuleTypeCode(QStringView rowText);
 
 // Whether a row of that text passes the filter.
 bool FilterShows(const QString& filter, QStringView rowText);
+// Whether the filter lets every row through, whatever its type.
+bool FilterShowsAll(const QString& filter);
 
 }  // namespace kv

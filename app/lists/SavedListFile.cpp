@@ -1,6 +1,9 @@
 #include "SavedListFile.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -20,7 +23,7 @@ constexpr int kFields = 7;
 const QString kTitleLead = QStringLiteral("List Title: ");
 const QString kDescriptionLead = QStringLiteral("Description:");
 const QString kCompareLead = QStringLiteral("Compare");
-const QString kHeadingLead = QStringLiteral("**** ");
+constexpr std::string_view kHeadingLead = "**** ";
 
 // A field's first and last column (1-based) and the separator that follows it.
 struct Column {
@@ -56,14 +59,30 @@ bool IsControl(char16_t u) {
     return u < 0x20 || u == 0x7F;
 }
 
-// Control characters as "?", so that a field never holds a TAB or a line end.
-template <typename View>
-void AppendCleaned(QString& out, View text) {
-    const qsizetype start = out.size();
-    out.append(text);
-    for (qsizetype i = start; i < out.size(); ++i) {
-        if (IsControl(out[i].unicode())) out[i] = u'?';
+// Text as bytes (ASCII, as saved lists are, or any bytes) or as UTF-16 units.
+template <typename Char>
+using LineView = std::basic_string_view<Char>;
+
+std::u16string_view Units(QStringView text) {
+    return {text.utf16(), static_cast<size_t>(text.size())};
+}
+
+// Copies text to out, control characters as "?", so that a field never holds a TAB or a line
+// end; returns the end of what it wrote.
+template <typename Char>
+char16_t* PutCleaned(char16_t* out, LineView<Char> text) {
+    for (const Char c : text) {
+        const auto u = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(c));
+        *out++ = IsControl(u) ? u'?' : u;
     }
+    return out;
+}
+
+void AppendCleaned(QString& out, QStringView text) {
+    if (text.isEmpty()) return;
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    PutCleaned(reinterpret_cast<char16_t*>(out.data()) + start, Units(text));
 }
 
 QString Cleaned(QStringView text) {
@@ -108,33 +127,10 @@ bool HasPairs(QStringView text) {
     return false;
 }
 
-bool HasPairs(QLatin1StringView) {
-    return false;
-}
-
-// Columns first to last (1-based) of a line; whatever of them the line has.
-template <typename View>
-View Columns(View line, bool pairs, int first, int last) {
-    if constexpr (std::is_same_v<View, QStringView>) {
-        if (pairs) {
-            const qsizetype from = UnitOfChar(line, first - 1);
-            return line.mid(from, UnitOfChar(line.mid(from), last - first + 1));
-        }
-    }
-    {
-        if (first > line.size()) return {};
-        return line.mid(first - 1, std::min<qsizetype>(last, line.size()) - (first - 1));
-    }
-}
-
-// field padded with spaces, or cut, to width characters.
-void AppendInColumn(QString& line, QStringView field, qsizetype count, int width) {
-    if (count <= width) {
-        AppendCleaned(line, field);
-        line.resize(line.size() + (width - count), u' ');
-    } else {
-        AppendCleaned(line, field.left(UnitOfChar(field, width)));
-    }
+// field padded with spaces, or cut, to width characters, at out; returns the end.
+char16_t* PutInColumn(char16_t* out, QStringView field, qsizetype count, int width) {
+    if (count <= width) return std::fill_n(PutCleaned(out, Units(field)), width - count, u' ');
+    return PutCleaned(out, Units(field.left(UnitOfChar(field, width))));
 }
 
 // The seven fields of a row, trimmed, the version being the rest after the sixth TAB.
@@ -166,20 +162,27 @@ void FormatFieldsInto(QStringView row, qsizetype tab, const Layout& layout, QStr
     // The reader trims a line before taking its columns, so a row with an empty name and any
     // other field would read back shifted: it carries its fields too.
     if (fields[0].isEmpty() && restAfterEmptyName) longField = true;
+    // Written in place: the columns take at most the fields' units and 101 more, the full
+    // fields their units and seven TABs.
+    const qsizetype start = line.size();
+    line.resize(start + 2 * row.size() + kListFileColumns + kFields);
+    char16_t* const begin = reinterpret_cast<char16_t*>(line.data()) + start;
+    char16_t* out = begin;
     for (int i = 0; i < kFields; ++i) {
-        AppendInColumn(line, fields[i], counts[i], layout[i].Width());
-        line += QLatin1StringView(layout[i].after);
+        out = PutInColumn(out, fields[i], counts[i], layout[i].Width());
+        for (const char* after = layout[i].after; *after != 0; ++after) *out++ = *after;
     }
     if (longField) {
         for (QStringView field : fields) {
-            line += u'\t';
-            AppendCleaned(line, field);
+            *out++ = u'\t';
+            out = PutCleaned(out, Units(field));
         }
     }
+    line.resize(start + (out - begin));
 }
 
 void FormatRowInto(QStringView row, const Layout& layout, QString& line) {
-    line.clear();
+    if (!line.isEmpty()) line.resize(0);  // keeping its room for the next row
     const qsizetype tab = row.indexOf(u'\t');
     if (tab < 0) return;
     if (row.indexOf(u'\t', tab + 1) < 0) {
@@ -209,57 +212,130 @@ QString FormatRowForFile(const QString& row, const QString& kind) {
 
 namespace {
 
-// The row of a trimmed line, in either form of text.
-template <typename View>
-QString RowFromLine(View line, bool compare) {
-    if (compare && line.startsWith(kHeadingLead)) {
-        QString heading(1, u'\t');
-        AppendCleaned(heading, line);
+template <typename Char>
+LineView<Char> Trimmed(LineView<Char> text) {
+    size_t start = 0, end = text.size();
+    while (start < end && text[start] == ' ') ++start;
+    while (end > start && text[end - 1] == ' ') --end;
+    return text.substr(start, end - start);
+}
+
+// Columns first to last (1-based) of a line; whatever of them the line has.
+template <typename Char>
+LineView<Char> LineColumns(LineView<Char> line, bool pairs, int first, int last) {
+    if constexpr (std::is_same_v<Char, char16_t>) {
+        if (pairs) {
+            // Counted in characters, a pair being one.
+            const QStringView text(line.data(), static_cast<qsizetype>(line.size()));
+            const qsizetype from = UnitOfChar(text, first - 1);
+            const qsizetype count = UnitOfChar(text.mid(from), last - first + 1);
+            return line.substr(static_cast<size_t>(from), static_cast<size_t>(count));
+        }
+    }
+    const size_t from = static_cast<size_t>(first - 1);
+    if (from >= line.size()) return {};
+    return line.substr(from, static_cast<size_t>(last) - from);
+}
+
+bool LineHasPairs(std::string_view) {
+    return false;
+}
+
+bool LineHasPairs(std::u16string_view line) {
+    return HasPairs(QStringView(line.data(), static_cast<qsizetype>(line.size())));
+}
+
+// The row of a trimmed line, written into its string in one piece; clean when the line is known
+// to hold no control character but TABs.
+template <typename Char>
+QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
+    const auto put = [clean](char16_t* out, LineView<Char> text) {
+        if (!clean) return PutCleaned(out, text);
+        for (const Char c : text) *out++ = static_cast<std::make_unsigned_t<Char>>(c);
+        return out;
+    };
+    if (compare && line.size() >= kHeadingLead.size() &&
+        std::equal(kHeadingLead.begin(), kHeadingLead.end(), line.begin())) {
+        QString heading(static_cast<qsizetype>(line.size()) + 1, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(heading.data());
+        *out++ = u'\t';
+        PutCleaned(out, line);  // its TABs too
         return heading;
     }
-    std::array<View, kFields> fields;
-    const qsizetype tab = line.indexOf(u'\t');
-    if (tab >= 0) {
+    std::array<LineView<Char>, kFields> fields;
+    const size_t tab = line.find('\t');
+    if (tab != LineView<Char>::npos) {
         // The full fields after the columns.
-        qsizetype from = tab + 1;
+        size_t from = tab + 1;
         for (int i = 0; i < kFields && from <= line.size(); ++i) {
-            qsizetype end = line.indexOf(u'\t', from);
-            if (end < 0) end = line.size();
-            fields[i] = line.mid(from, end - from);
+            size_t end = line.find('\t', from);
+            if (end == LineView<Char>::npos) end = line.size();
+            fields[i] = line.substr(from, end - from);
             from = end + 1;
         }
     } else {
         const Layout& layout = compare ? kCompareLayout : kListLayout;
-        const bool pairs = HasPairs(line);
+        const bool pairs = LineHasPairs(line);
         for (int i = 0; i < kFields; ++i) {
             const int last = !compare && i == 1 ? kListDirectoryReadLast : layout[i].last;
-            fields[i] = Columns(line, pairs, layout[i].first, last);
+            fields[i] = LineColumns(line, pairs, layout[i].first, last);
         }
     }
-    QString row;
-    row.reserve(line.size() + kFields);
+    // The fields trimmed and joined by TABs; the usage field keeps its leading space.
+    qsizetype size = kFields;
+    for (LineView<Char>& field : fields) {
+        field = Trimmed(field);
+        size += static_cast<qsizetype>(field.size());
+    }
+    QString row(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(row.data());
     for (int i = 0; i < kFields; ++i) {
-        if (i > 0) row += u'\t';
-        if (i == 2) row += u' ';  // the usage field keeps its leading space
-        AppendCleaned(row, TrimmedView(fields[i]));
+        if (i > 0) *out++ = u'\t';
+        if (i == 2) *out++ = u' ';
+        out = put(out, fields[i]);
     }
     return row;
 }
 
+// What a line's bytes hold: only ASCII, and then whether any control character but TAB.
+struct ByteScan {
+    bool ascii;
+    bool controls;
+};
+
+ByteScan ScanBytes(std::string_view bytes) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighBits = 0x80 * kOnes;
+    uint64_t high = 0;
+    uint64_t controls = 0;
+    size_t i = 0;
+    // Eight bytes at a time. The masks are exact for bytes below 0x80 (no sum carries out of its
+    // byte); with any other byte the line is not ASCII, whatever they say.
+    for (; i + 8 <= bytes.size(); i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + i, 8);
+        high |= word;
+        const uint64_t below20 = ~(word + 0x60 * kOnes) & kHighBits;
+        const uint64_t tabs = ~((word ^ (0x09 * kOnes)) + 0x7F * kOnes) & kHighBits;
+        const uint64_t deletes = ~((word ^ (0x7F * kOnes)) + 0x7F * kOnes) & kHighBits;
+        controls |= (below20 & ~tabs) | deletes;
+    }
+    for (; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        high |= c;
+        if ((c < 0x20 && c != '\t') || c == 0x7F) controls = 1;
+    }
+    return {(high & kHighBits) == 0, controls != 0};
+}
+
 QString RowFromLineBytes(std::string_view bytes, bool compare) {
-    bool ascii = true;
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        const QLatin1StringView text(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        return RowFromLine(TrimmedView(text), compare);
-    }
+    const ByteScan scan = ScanBytes(bytes);
+    if (scan.ascii) return RowFromLine(Trimmed(bytes), compare, !scan.controls);
     const QString text = TextFromBytes(bytes);
-    return RowFromLine(TrimmedView(QStringView(text)), compare);
+    return RowFromLine(
+        Trimmed(std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
+                                    static_cast<size_t>(text.size()))),
+        compare, false);
 }
 
 }  // namespace

@@ -150,6 +150,31 @@ TEST_F(SavedListFileTest, ControlCharactersNeverSplitALine) {
               QStringLiteral("a?b.so\t/tmp/x?y/\t 0001\t0000001\t01/01/1980\t12:00a\t1?"));
 }
 
+// A line written by another program may hold control characters anywhere: each reads as "?",
+// in the columns and in the full fields, in ASCII lines and others, and in a comparison's
+// heading (its TABs too).
+TEST_F(SavedListFileTest, ControlCharactersInALineReadAsQuestionMarks) {
+    std::string columns = kRowLine;  // "USER.EXE      C:\\WINDOWS\\SYSTEM\\ … 3.10.0.103"
+    columns[20] = '\x01';
+    columns[columns.find("103")] = '\x7f';
+    struct Case {
+        std::string line;
+        QString kind;
+        QString row;
+    };
+    const Case cases[] = {
+        {columns, kKindList,
+         QStringLiteral(
+             "USER.EXE\tC:\\WIN?OWS\\SYSTEM\\\t 0002\t0012345\t05/31/1994\t03:10p\t3.10.0.?03")},
+        {"x\tlib\x1b[1m.so.6\t/usr/lib/\t3\t1\t01/01/1980\t12:00a\t\r1", kKindList,
+         QStringLiteral("lib?[1m.so.6\t/usr/lib/\t 3\t1\t01/01/1980\t12:00a\t?1")},
+        {"x\tlib\xc3\xa9\x01.so\t/usr/lib/\t3\t1\t01/01/1980\t12:00a\t", kKindList,
+         QString::fromUtf8("lib\xc3\xa9?.so\t/usr/lib/\t 3\t1\t01/01/1980\t12:00a\t")},
+        {"**** Added:\t****", kKindCompare, QStringLiteral("\t**** Added:?****")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RowFromFileLine(c.line, c.kind), c.row) << c.line;
+}
+
 TEST_F(SavedListFileTest, AnEmptyListIsExactlyFiveLines) {
     TestList list;
     MakeMain(list, {});

@@ -113,6 +113,11 @@ bool FileSave::Flush() {
         }
         done += static_cast<size_t>(n);
     }
+    // The disk starts on these bytes now, while the rest is made, so that the sync on commit
+    // waits only for the last of them. A hint: the sync reports any failure.
+    sync_file_range(fd_, static_cast<off_t>(written_), static_cast<off_t>(done),
+                    SYNC_FILE_RANGE_WRITE);
+    written_ += done;
     buffer_.clear();
     return true;
 }

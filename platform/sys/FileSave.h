@@ -37,6 +37,7 @@ private:
     std::string buffer_;
     std::string error_;
     int fd_ = -1;
+    size_t written_ = 0;  // bytes in the temporary file
     bool failed_ = false;
 };
 

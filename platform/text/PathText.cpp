@@ -119,10 +119,11 @@ void AppendBytesFromText(std::string& out, QStringView text) {
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
+        // Runs of ASCII, which most text is, in a loop of their own.
+        while (i < n && p[i] < 0x80) *w++ = static_cast<char>(p[i++]);
+        if (i == n) break;
         const char16_t u = p[i];
-        if (u < 0x80) {
-            *w++ = static_cast<char>(u);
-        } else if (IsEscape(u)) {
+        if (IsEscape(u)) {
             *w++ = static_cast<char>(u - kEscapeBase);
         } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
             w = PutUtf8(w, QChar::surrogateToUcs4(u, p[i + 1]));

@@ -133,24 +133,34 @@ char16_t* PutInColumn(char16_t* out, QStringView field, qsizetype count, int wid
     return PutCleaned(out, Units(field.left(UnitOfChar(field, width))));
 }
 
-// The seven fields of a row, trimmed, the version being the rest after the sixth TAB.
-std::array<QStringView, kFields> SplitRow(QStringView row, qsizetype firstTab) {
+// The places of a row's first six TABs, found in one pass.
+using TabPlaces = std::array<qsizetype, kFields - 1>;
+int FindTabs(QStringView row, TabPlaces& tabs) {
+    int count = 0;
+    const char16_t* units = row.utf16();
+    for (qsizetype i = 0; i < row.size() && count < kFields - 1; ++i) {
+        if (units[i] == u'\t') tabs[count++] = i;
+    }
+    return count;
+}
+
+// The seven fields of a row with count TABs, trimmed, the version being the rest after the
+// sixth TAB.
+std::array<QStringView, kFields> SplitRow(QStringView row, const TabPlaces& tabs, int count) {
     std::array<QStringView, kFields> fields;
-    fields[0] = TrimmedView(row.left(firstTab));
-    qsizetype from = firstTab + 1;
-    for (int i = 1; i < kFields && from <= row.size(); ++i) {
-        const qsizetype tab = i < kFields - 1 ? row.indexOf(u'\t', from) : -1;
-        const qsizetype end = tab < 0 ? row.size() : tab;
+    fields[0] = TrimmedView(row.left(tabs[0]));
+    for (int i = 1; i <= count; ++i) {
+        const qsizetype from = tabs[i - 1] + 1;
+        const qsizetype end = i < count ? tabs[i] : row.size();
         fields[i] = TrimmedView(row.mid(from, end - from));
-        if (tab < 0) break;
-        from = end + 1;
     }
     return fields;
 }
 
 // The row line of a row with at least two TABs into line.
-void FormatFieldsInto(QStringView row, qsizetype tab, const Layout& layout, QString& line) {
-    const std::array<QStringView, kFields> fields = SplitRow(row, tab);
+void FormatFieldsInto(QStringView row, const TabPlaces& tabs, int count, const Layout& layout,
+                      QString& line) {
+    const std::array<QStringView, kFields> fields = SplitRow(row, tabs, count);
     std::array<qsizetype, kFields> counts{};
     bool longField = false;
     bool restAfterEmptyName = false;
@@ -183,13 +193,14 @@ void FormatFieldsInto(QStringView row, qsizetype tab, const Layout& layout, QStr
 
 void FormatRowInto(QStringView row, const Layout& layout, QString& line) {
     if (!line.isEmpty()) line.resize(0);  // keeping its room for the next row
-    const qsizetype tab = row.indexOf(u'\t');
-    if (tab < 0) return;
-    if (row.indexOf(u'\t', tab + 1) < 0) {
+    TabPlaces tabs;
+    const int count = FindTabs(row, tabs);
+    if (count == 0) return;
+    if (count == 1) {
         AppendCleaned(line, row.mid(1));
         return;
     }
-    FormatFieldsInto(row, tab, layout, line);
+    FormatFieldsInto(row, tabs, count, layout, line);
 }
 
 CaptionLookup& OpenCaptions() {

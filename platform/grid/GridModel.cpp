@@ -90,12 +90,13 @@ void GridModel::SetTextMatrix(int row, int col, const QString& text) {
 }
 
 QString GridModel::CutToCols(const QString& text) const {
-    qsizetype pos = -1;
-    for (int i = 0; i < cols_; ++i) {
-        pos = text.indexOf(QLatin1Char('\t'), pos + 1);
-        if (pos < 0) return text;
+    // The text up to its cols_-th TAB, in one pass: rows are short and their TABs close together.
+    const QChar* chars = text.constData();
+    int tabs = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (chars[i] == u'\t' && ++tabs == cols_) return text.left(i);
     }
-    return text.left(pos);
+    return text;
 }
 
 void GridModel::AddItem(const QString& text) {

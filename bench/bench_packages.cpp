@@ -111,12 +111,26 @@ void BM_BuildCurrentList(benchmark::State& state) {
     kv::KvModuleSource source(Library());
     Timed(versions ? "with" : "without", state, [&] { kv::BuildCurrentList(main, source); });
     state.counters["modules"] = static_cast<double>(main.BaseRows().size());
+    // The system changes between the two runs: the comparison is per module.
+    gSeconds[versions ? "with/module" : "without/module"] =
+        gSeconds[versions ? "with" : "without"] / static_cast<double>(main.BaseRows().size());
     kv::SetPackageDatabase(kv::kPackageDatabase);
+}
+
+// What versions add to a build: the check of the status file and one lookup a module.
+void BM_VersionStepOfABuild(benchmark::State& state) {
+    kv::CurrentPackageIndex();
+    const std::vector<std::string>& paths = ModulePaths();
+    Timed("step", state, [&] {
+        auto index = kv::CurrentPackageIndex();
+        for (const std::string& path : paths) benchmark::DoNotOptimize(index->VersionOf(path));
+    });
 }
 
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupEveryModule)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DpkgSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VersionStepOfABuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildCurrentList)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildCurrentList)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -132,11 +146,17 @@ int main(int argc, char** argv) {
     if (build > 0 && dpkg > 0)
         std::printf("index build %.2f ms, dpkg -S %.2f ms: %.1f x faster (target at least 5 x)\n",
                     build * 1e3, dpkg * 1e3, dpkg / build);
-    const double with = gSeconds["with"], without = gSeconds["without"];
+    const double with = gSeconds["with/module"], without = gSeconds["without/module"];
     if (with > 0 && without > 0)
         std::printf(
-            "list build with versions %.2f ms, without %.2f ms: +%.1f %% (target at most "
-            "5 %%)\n",
-            with * 1e3, without * 1e3, (with / without - 1) * 100);
+            "list build with versions %.2f us a module, without %.2f us: %+.1f %% "
+            "(target at most +5 %%)\n",
+            with * 1e6, without * 1e6, (with / without - 1) * 100);
+    const double step = gSeconds["step"], bare = gSeconds["without"];
+    if (step > 0 && bare > 0)
+        std::printf(
+            "the version step of a build (status check and every lookup) %.3f ms, "
+            "%.2f %% of a build without versions\n",
+            step * 1e3, step / build * 100);
     return 0;
 }

@@ -17,6 +17,14 @@
 namespace kv {
 namespace {
 
+// The folder of the file last chosen in a file dialog, where a dialog asked for no folder opens:
+// the classic dialog made it the current folder. Empty until a file was chosen (the current
+// folder then).
+QString& LastFileFolder() {
+    static QString folder;
+    return folder;
+}
+
 QWidget* DialogParent() {
     if (QWidget* modal = QApplication::activeModalWidget()) return modal;
     return QApplication::activeWindow();
@@ -93,6 +101,7 @@ public:
         if (!name.isEmpty()) box.selectFile(name);
         if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) return cdlCancel;
         dialog.FileName = box.selectedFiles().constFirst();
+        LastFileFolder() = QFileInfo(dialog.FileName).absolutePath();
         if (!filters.isEmpty()) dialog.FilterIndex = filters.indexOf(box.selectedNameFilter()) + 1;
         return 0;
     }
@@ -227,7 +236,7 @@ QString StartPath(const CommonDialog& dialog) {
         if (name.isDir()) return name.absoluteFilePath();
         return name.absolutePath();
     }
-    return dialog.InitDir;
+    return dialog.InitDir.isEmpty() ? LastFileFolder() : dialog.InitDir;
 }
 
 QPrinter& ProgramPrinter() {

@@ -230,6 +230,56 @@ TEST(CommonDialog, RealOpenDialogStartsAsAskedAndReturnsTheChosenPath) {
     EXPECT_EQ(open.FileName, QStringLiteral("keep.txt"));
 }
 
+// As the classic dialog moves the current folder to the chosen file's, a dialog asked for no
+// folder opens where the last one chose a file (Save As after a restore, the next restore).
+TEST(CommonDialog, ADialogWithoutAFolderOpensWhereTheLastChoseAFile) {
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("monday.txt"));
+    QString opened;
+    auto choose = [&](QWidget* w) {
+        auto* box = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(box, nullptr);
+        opened = box->directory().absolutePath();
+        box->selectFile(chosen);
+        static_cast<QDialog*>(box)->accept();
+    };
+    CommonDialog save;
+    save.InitDir = dir.path();
+    save.FileName = QStringLiteral("dlllist.txt");
+    {
+        ModalDriver driver(choose);
+        ASSERT_EQ(save.Show(cdlSave), 0);
+    }
+    CommonDialog again;
+    again.FileName = QStringLiteral("dlllist.txt");
+    {
+        ModalDriver driver(choose);
+        ASSERT_EQ(again.Show(cdlSave), 0);
+    }
+    EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+    // A cancelled dialog moves nothing; a folder asked for still wins.
+    QTemporaryDir other;
+    CommonDialog asked;
+    asked.InitDir = other.path();
+    {
+        ModalDriver driver([&](QWidget* w) {
+            opened = qobject_cast<QFileDialog*>(w)->directory().absolutePath();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_EQ(asked.Show(cdlOpen), cdlCancel);
+    }
+    EXPECT_EQ(opened, QDir(other.path()).absolutePath());
+    CommonDialog plain;
+    {
+        ModalDriver driver([&](QWidget* w) {
+            opened = qobject_cast<QFileDialog*>(w)->directory().absolutePath();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_EQ(plain.Show(cdlOpen), cdlCancel);
+    }
+    EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+}
+
 TEST(CommonDialog, RealPrinterSetUpIsAPrintDialogAndCancelIsReported) {
     QPrinter printer;
     CommonDialog setup;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "ProcessScan.h"
 #include "ProcmapQuery.h"
 #include "SmallFile.h"
+#include "WalkPool.h"
 
 namespace kv {
 
@@ -26,7 +28,7 @@ namespace {
 constexpr size_t kMaxCommandLine = 4096;
 constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kMaxLine = PATH_MAX + 256;  // a maps line's fields and the longest pathname
-constexpr unsigned kMaxWorkers = 8;
+constexpr unsigned kMaxWorkers = 16;
 
 // Calls take(line) for every line of the file at path, reading it in chunks; a line longer than
 // kMaxLine is skipped whole, so the work follows the file's size and memory stays bounded.
@@ -167,15 +169,13 @@ std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::st
     const std::vector<pid_t> pids = ListProcesses(procRoot);
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxWorkers);
     std::vector<std::vector<FileUser>> found(workers);
-    std::vector<std::thread> threads;
-    auto work = [&](unsigned w) {
+    // The walk's threads, kept for the run; each takes the next process not yet taken.
+    std::atomic<size_t> next{0};
+    WalkPool::Instance().Run(workers, [&](unsigned w) {
         const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
-        for (size_t i = w; i < pids.size(); i += workers)
+        for (size_t i = next++; i < pids.size(); i = next++)
             ScanProcess(file, procRoot, pids[i], chunk.get(), &found[w]);
-    };
-    for (unsigned w = 1; w < workers; ++w) threads.emplace_back(work, w);
-    work(0);
-    for (std::thread& thread : threads) thread.join();
+    });
     std::vector<FileUser> users;
     for (auto& part : found) std::move(part.begin(), part.end(), std::back_inserter(users));
     // The user database is read once a user, not once a process.

@@ -89,8 +89,17 @@ TEST(Binding, LibraryExportsOnlyTheKvFunctions) {
     EXPECT_EQ(names, expected);
 }
 
+// A path as a row shows it: each control character as "?".
+std::string Shown(std::string path) {
+    for (char& c : path) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return path;
+}
+
 // The real system, through the program's binding: the library is itself a module of this
-// process, and its row gives its file's facts.
+// process, and its row gives its file's facts. Other processes' modules may have any name (other
+// tests map names that hold a newline while this one runs).
 TEST(Binding, WalksTheRealSystem) {
     KvBinding::SetProgramDirectory(KELVANE_BIN_DIR);
     KvBinding& kv = KvBinding::Program();
@@ -104,7 +113,7 @@ TEST(Binding, WalksTheRealSystem) {
         std::string row = kv.GridRow();
         std::vector<std::string> fields = Fields(row);
         ASSERT_EQ(fields.size(), 6u) << row;
-        EXPECT_EQ(fields[1] + fields[0], path);
+        EXPECT_EQ(fields[1] + fields[0], Shown(path));
         if (path == library) {
             libraryRow = row;
             EXPECT_GE(kv.kvModuleUsage(), 1);

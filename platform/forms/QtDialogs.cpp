@@ -68,9 +68,27 @@ QFont LineFont(QPainter& painter, int pageWidth) {
     return font;
 }
 
+// While a dialog waits for the user it shows the ordinary pointer, also when the hourglass is up
+// for the work around it (as the system's own dialogs do); the hourglass comes back after it.
+class ArrowWhileAsking {
+public:
+    ArrowWhileAsking() : pushed_(QGuiApplication::overrideCursor() != nullptr) {
+        if (pushed_) QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowWhileAsking() {
+        if (pushed_) QGuiApplication::restoreOverrideCursor();
+    }
+    ArrowWhileAsking(const ArrowWhileAsking&) = delete;
+    ArrowWhileAsking& operator=(const ArrowWhileAsking&) = delete;
+
+private:
+    bool pushed_;
+};
+
 class QtDialogs final : public DialogService {
 public:
     int ShowMessage(const QString& text, int flags, const QString& title) override {
+        ArrowWhileAsking arrow;
         QMessageBox box(IconOf(flags), title, QString(), QMessageBox::NoButton, DialogParent());
         box.setTextFormat(Qt::PlainText);
         box.setText(text);
@@ -86,6 +104,7 @@ public:
     }
 
     int ShowFileDialog(CommonDialog& dialog, int action) override {
+        ArrowWhileAsking arrow;
         QFileDialog box(DialogParent(), dialog.DialogTitle, StartPath(dialog));
         box.setAcceptMode(action == cdlSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         box.setFileMode(action == cdlSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -107,6 +126,7 @@ public:
     }
 
     int ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) override {
+        ArrowWhileAsking arrow;
         QPrintDialog box(&printer, DialogParent());
         if (!dialog.DialogTitle.isEmpty()) box.setWindowTitle(dialog.DialogTitle);
         return box.exec() == QDialog::Accepted ? 0 : cdlCancel;

@@ -12,6 +12,7 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <vector>
 
 #include "CommonDialog.h"
 #include "DialogService.h"
@@ -337,6 +338,32 @@ TEST(MousePointer, HourglassIsOneOverrideCursorWhateverTheRepeats) {
     SetMousePointer(vbDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(MousePointer(), vbDefault);
+    SetMousePointer(vbDefault);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+// A message box or file dialog that comes up while the hourglass shows (a restore that fails, a
+// save that cannot write) shows the ordinary pointer over itself; the hourglass is back after it.
+TEST(MousePointer, DialogsShowTheArrowOverAnHourglass) {
+    SetMousePointer(vbHourglass);
+    std::vector<Qt::CursorShape> seen;
+    auto look = [&seen](QWidget* w) {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        seen.push_back(cursor ? cursor->shape() : Qt::BlankCursor);
+        if (auto* box = qobject_cast<QMessageBox*>(w)) box->button(QMessageBox::Ok)->click();
+    };
+    {
+        ModalDriver driver(look);
+        MsgBox(QStringLiteral("This list (05-30-1994 09:12:40) is already loaded"));
+    }
+    CommonDialog open;
+    {
+        ModalDriver driver(look);
+        EXPECT_EQ(open.Show(cdlOpen), cdlCancel);
+    }
+    EXPECT_EQ(seen, (std::vector<Qt::CursorShape>{Qt::ArrowCursor, Qt::ArrowCursor}));
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     SetMousePointer(vbDefault);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }

@@ -20,6 +20,7 @@
 #include "Frame.h"
 #include "GridView.h"
 #include "KELVANEA.h"
+#include "ListFiles.h"
 #include "ListGrid.h"
 #include "ListPrint.h"
 #include "ListRegistry.h"
@@ -307,14 +308,10 @@ std::optional<QString> ListForm::ChooseVersionFile(const SelectedItem& selected,
     }
     const QString file = TextFromBytes(bytes);
     if (!askForFile) return file;
-    CommonDialog dialog;
-    dialog.DialogTitle = QStringLiteral("Show Version Information");
-    dialog.FileName = selected.name;
-    dialog.InitDir = selected.path;
-    dialog.Filter = kVersionFilter;
-    dialog.Flags = cdlOFNHideReadOnly;
-    if (dialog.Show(cdlOpen) == cdlCancel) return std::nullopt;
-    return dialog.FileName;
+    const QString chosen = PromptFileName(cdlOpen, QStringLiteral("Show Version Information"),
+                                          selected.name, selected.path, kVersionFilter);
+    if (chosen.isEmpty()) return std::nullopt;
+    return chosen;
 }
 
 void ListForm::resizeEvent(QResizeEvent* event) {

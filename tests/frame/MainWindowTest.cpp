@@ -294,7 +294,8 @@ TEST_F(FrameTest, VersionInfoMenuAsksForTheFileFirst) {
     EXPECT_EQ(asked.action, cdlOpen);
     EXPECT_EQ(asked.title, QStringLiteral("Show Version Information"));
     EXPECT_EQ(asked.fileName, QStringLiteral("one_lang32.dll"));
-    EXPECT_EQ(asked.initDir, QString::fromStdString(VersionDir()));
+    // The module's folder, as every file dialog starts in a folder: without its trailing "/".
+    EXPECT_EQ(asked.initDir + u'/', QString::fromStdString(VersionDir()));
     EXPECT_EQ(asked.filter, QStringLiteral("DLL Files (*.dll)|*.dll|All Files (*.*)|*.*"));
 
     const QString other = QString::fromStdString(VersionDir() + "two_langs64.dll");

@@ -489,7 +489,12 @@ bool ReadOpenFile(ModuleList& list, const QString& name, int fileNumber) {
                       QStringLiteral(") is already loaded"));
         return false;
     }
+    // Room for the rows at once: as many as the file holds lines of a row's 101 columns and its
+    // line end, up to 262,144 (a longer list grows as its rows come).
+    constexpr long long kMaxRowsAtOnce = 1 << 18;
     QStringList rows;
+    rows.reserve(static_cast<qsizetype>(
+        std::clamp(FileLength(fileNumber) / (kListFileColumns + 2), 0LL, kMaxRowsAtOnce)));
     if (!ReadListRows(lines, header.kind, &rows, &error)) {
         ReportMessage(ErrorMessage(error));
         return false;

@@ -269,6 +269,22 @@ bool AtEof(int fileNumber) {
     return !files[fileNumber].input->Fill();
 }
 
+long long FileLength(int fileNumber) {
+    std::lock_guard lock(filesMutex);
+    if (!ValidNumber(fileNumber) || !files[fileNumber].IsOpen()) return -1;
+    const OpenTextFile& open = files[fileNumber];
+    int fd = -1;
+    if (open.input != nullptr) {
+        fd = open.input->fd;
+    } else {
+        if (std::fflush(open.file) != 0) return -1;
+        fd = fileno(open.file);
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return -1;
+    return static_cast<long long>(st.st_size);
+}
+
 int CloseFile(int fileNumber, RunTimeError* err) {
     std::lock_guard lock(filesMutex);
     if (!ValidNumber(fileNumber)) return Fail(kErrBadFileNumber, err);

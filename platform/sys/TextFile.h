@@ -42,6 +42,9 @@ int LineInput(int fileNumber, std::string* line, RunTimeError* err = nullptr);
 int PrintLine(int fileNumber, const std::string& line, RunTimeError* err = nullptr);
 // True when nothing is left to read (also for a number that is not open for reading).
 bool AtEof(int fileNumber);
+// The length of an open file in bytes, what is written so far included; -1 for a number that
+// is not open or a file whose length cannot be had.
+long long FileLength(int fileNumber);
 // Closing a number that is not open does nothing; a write that fails on closing is reported.
 int CloseFile(int fileNumber, RunTimeError* err = nullptr);
 void CloseAllFiles();

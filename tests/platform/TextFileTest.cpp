@@ -65,6 +65,19 @@ TEST_F(TextFileTest, WritesCrLfAndReadsCrLfOrLf) {
               (std::vector<std::string>{"dos", "unix", "", "last without end"}));
 }
 
+// The length of an open file, for reading and for writing (what is buffered counted).
+TEST_F(TextFileTest, FileLengthOfAnOpenFile) {
+    ASSERT_EQ(OpenFile(Path("len.txt"), FileMode::Output, 3), 0);
+    EXPECT_EQ(FileLength(3), 0);
+    EXPECT_EQ(PrintLine(3, "first"), 0);
+    EXPECT_EQ(FileLength(3), 7);
+    EXPECT_EQ(CloseFile(3), 0);
+    EXPECT_EQ(FileLength(3), -1);
+    ASSERT_EQ(OpenFile(Path("len.txt"), FileMode::Input, 3), 0);
+    EXPECT_EQ(FileLength(3), 7);
+    EXPECT_EQ(FileLength(0), -1);
+}
+
 TEST_F(TextFileTest, AppendKeepsWhatIsThere) {
     Write("log.txt", "old\r\n");
     ASSERT_EQ(OpenFile(Path("log.txt"), FileMode::Append, 7), 0);

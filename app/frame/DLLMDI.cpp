@@ -65,11 +65,17 @@ constexpr int kToolbarHeight = 540;
 constexpr int kButtonTop = 60;
 constexpr int kButtonSize = 405;
 
+constexpr QColor kPanelGrey(0xC0, 0xC0, 0xC0);
+
+// The panel grey; text on it that is off (the toolbar while the splash is up) is drawn in the
+// dark grey of disabled text, since the style's own disabled grey vanishes on this grey.
 void SetGrey(QWidget* w) {
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    pal.setColor(QPalette::Button, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::Window, kPanelGrey);
+    pal.setColor(QPalette::Button, kPanelGrey);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     w->setPalette(pal);
 }
 
@@ -177,6 +183,9 @@ void DLLMDI::BuildToolbar() {
     txtcmmt = new QLineEdit(pnlTool);
     txtcmmt->setObjectName(QStringLiteral("txtcmmt"));
     txtcmmt->setFrame(false);
+    QPalette grey = txtcmmt->palette();
+    grey.setColor(QPalette::Base, kPanelGrey);
+    txtcmmt->setPalette(grey);
     PlaceTwips(txtcmmt, 6390, 60, 495, 285);
     WatchToolbarMouse(txtcmmt);
 }

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
 #include <deque>
+#include <optional>
 
 #include "Clock.h"
 #include "DLLMDI.h"
@@ -96,6 +101,50 @@ TEST_F(MainTest, AnInteractiveStartShowsTheSplashForTwoSeconds) {
     EXPECT_TRUE(frame_->pnlTool->isEnabled());
     EXPECT_TRUE(frame_->windowState() & Qt::WindowMaximized);
     for (QAction* a : frame_->menuBar()->actions()) EXPECT_TRUE(a->isEnabled());
+}
+
+// The darkest grey level in a widget's picture as it is drawn now.
+int DarkestGrey(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+// The toolbar is off while the splash is up, but it still reads: its captions are drawn in the
+// darker grey of disabled text, not in a grey the panel's own grey swallows, and the small
+// switch box stays as grey as the panel.
+TEST_F(MainTest, TheToolbarStaysLegibleWhileTheSplashIsUp) {
+    struct Seen {
+        int show = 255, boxes = 0, switchDarkest = 0, switchLightest = 255;
+    };
+    std::optional<Seen> seen;
+    double timer = 0;
+    SetTimerSource([&]() -> double {
+        auto* frame = dynamic_cast<DLLMDI*>(FrameWindow());
+        if (!seen && Splash() && !frame->pnlTool->isEnabled()) {
+            Seen s;
+            s.show = DarkestGrey(frame->lblShow);
+            for (QCheckBox* box : frame->chkShowMod)
+                if (DarkestGrey(box) < 0x90) ++s.boxes;
+            const QImage sw = frame->txtcmmt->grab().toImage();
+            for (int y = 0; y < sw.height(); ++y)
+                for (int x = 0; x < sw.width(); ++x) {
+                    s.switchDarkest = std::max(s.switchDarkest, qGray(sw.pixel(x, y)));
+                    s.switchLightest = std::min(s.switchLightest, qGray(sw.pixel(x, y)));
+                }
+            seen = s;
+        }
+        return timer += 0.5;
+    });
+    frame_ = Main("");
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_LT(seen->show, 0x90);
+    EXPECT_EQ(seen->boxes, 6);
+    EXPECT_EQ(seen->switchDarkest, 0xC0);
+    EXPECT_EQ(seen->switchLightest, 0xC0);
 }
 
 // The timer starts again at midnight; the wait still ends two seconds after it began.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 extern char** environ;
 
@@ -46,8 +47,12 @@ void MapperProcess::Stop() {
     pid_ = -1;
 }
 
+// Without symbolic links (the build folder's path may hold one): the walk names each file as the
+// processes' maps show it.
 std::string BinFile(const std::string& name) {
-    return std::string(KELVANE_BIN_DIR) + "/" + name;
+    std::error_code ignored;
+    const std::filesystem::path dir = std::filesystem::canonical(KELVANE_BIN_DIR, ignored);
+    return (dir.empty() ? std::string(KELVANE_BIN_DIR) : dir.string()) + "/" + name;
 }
 
 const ModuleInfo* FindModule(const std::vector<ModuleInfo>& modules, const std::string& path) {

@@ -15,7 +15,9 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "kelvane-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    // The path without symbolic links (TMPDIR may name one): the walk gives the paths that
+    // processes' maps show, and those are the files' own.
+    path_ = fs::canonical(pattern).string();
 }
 
 TempDir::~TempDir() {

@@ -6,7 +6,8 @@
 # With PREFIX, checks a tree installed there already (the Debian package unpacked) instead.
 set -uo pipefail
 build=$1
-work=$(mktemp -d)
+# Paths without symbolic links (TMPDIR may name one): the programs' maps show the files' own.
+work=$(realpath "$(mktemp -d)")
 kelvane_pid=
 cleanup() {
     [ -n "$kelvane_pid" ] && kill "$kelvane_pid" 2>/dev/null && wait "$kelvane_pid" 2>/dev/null
@@ -26,7 +27,7 @@ check() {  # check NAME COMMAND...
 }
 
 if [ $# -ge 2 ]; then
-    prefix=$2
+    prefix=$(realpath "$2")
 else
     prefix=$work/prefix
     cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -257,6 +258,31 @@ TEST_F(HelpTest, TheInstalledHelpFileOpensAtEveryContextsSection) {
         ASSERT_NE(help, nullptr);
         EXPECT_EQ(TopLine(help), c.heading) << c.data;
     }
+}
+
+// The Actions section of the help describes every item of the current list's Actions menu, and
+// the help names the windows those items open, as their title bars say.
+TEST_F(HelpTest, TheHelpDescribesEveryActionsItemAndTheWindowsTheyOpen) {
+    ASSERT_TRUE(WinHelp(frame.get(), kInstalledHelp, HELP_CONTENTS, 0));
+    HelpWindow* help = ShownHelpWindow();
+    ASSERT_NE(help, nullptr);
+    const QString text = help->txtHelp->toPlainText();
+    const QString heading =
+        QStringLiteral("The Actions menu: refreshing, comparing, versions, libraries");
+    const qsizetype start = text.lastIndexOf(heading);
+    ASSERT_GE(start, 0);
+    const qsizetype end =
+        text.indexOf(QRegularExpression(QStringLiteral("\\nComparing two lists\\s*\\n")), start);
+    ASSERT_GT(end, start);
+    const QString actions = text.mid(start, end - start);
+    for (QAction* item : main->Menus()[1]->actions()) {
+        if (item->isSeparator()) continue;
+        const QString caption =
+            item->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+        EXPECT_TRUE(actions.contains(caption)) << caption.toStdString();
+    }
+    for (const char* title : {"Module Information", "Processes Using", "File Version Information"})
+        EXPECT_TRUE(text.contains(QLatin1String(title))) << title;
 }
 
 TEST_F(HelpTest, F1OpensTheHelpWindowAndExitClosesIt) {

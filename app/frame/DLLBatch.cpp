@@ -2,6 +2,9 @@
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QTextDocument>
+#include <cmath>
 
 #include "FormUtil.h"
 #include "Twips.h"
@@ -67,13 +70,33 @@ DLLBatch::DLLBatch(QWidget* parent) : QDialog(parent) {
 }
 
 void DLLBatch::Form_Load() {
-    CenterOverFrame(this);
     MakeReadOnly(Text1);
     // The box breaks lines at LF; the CR of each CR LF would show as a glyph.
     QString shown = AutoloadExplanation();
     shown.remove(u'\r');
     Text1->setPlainText(shown);
+    FitTextHeight(shown);
+    CenterOverFrame(this);
     Command1->setFocus();
+}
+
+// The text in this font wraps to more lines than the design's box holds: the box, and with it
+// the window, grows downwards until the whole text shows, the button keeping its place below.
+void DLLBatch::FitTextHeight(const QString& text) {
+    QTextDocument measure;
+    measure.setDefaultFont(Text1->font());
+    measure.setDocumentMargin(Text1->document()->documentMargin());
+    measure.setPlainText(text);
+    // Measured as wrapped beside a scroll bar, which the box shows until it is tall enough.
+    const int scrollBar = Text1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Text1);
+    measure.setTextWidth(Text1->width() - 2 * Text1->frameWidth() - scrollBar);
+    const int needed = static_cast<int>(std::ceil(measure.size().height())) +
+                       2 * Text1->frameWidth() + Text1->fontMetrics().lineSpacing();
+    const int grow = needed - Text1->height();
+    if (grow <= 0) return;
+    Text1->resize(Text1->width(), needed);
+    Command1->move(Command1->x(), Command1->y() + grow);
+    setFixedSize(width(), height() + grow);
 }
 
 void DLLBatch::Command1_Click() {

@@ -24,6 +24,7 @@ public:
 
 private:
     void Command1_Click();
+    void FitTextHeight(const QString& text);
 };
 
 // Shows the window modally over the frame.

@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "Loader.h"
 #include "MessageBox.h"
 #include "ModalDriver.h"
+#include "Twips.h"
 #include "WalkTestSupport.h"
 
 namespace kv::test {
@@ -40,6 +42,11 @@ TEST_F(FrameTest, AutoloadingOpensTheExplanationFromBothListWindows) {
             EXPECT_EQ(box->Text1->toPlainText(), expected);
             EXPECT_EQ(box->Text1->focusPolicy(), Qt::ClickFocus);
             EXPECT_EQ(box->focusWidget(), box->Command1);
+            // The whole text shows without scrolling, the OK button below it in the window.
+            EXPECT_EQ(box->Text1->verticalScrollBar()->maximum(), 0);
+            EXPECT_GT(box->Command1->y(), box->Text1->geometry().bottom());
+            EXPECT_TRUE(box->rect().contains(box->Command1->geometry()));
+            EXPECT_EQ(box->width(), TwipsToPixelsX(6300));
             box->Command1->click();
             EXPECT_FALSE(box->isVisible());
         });

@@ -1,5 +1,6 @@
 // The Qt implementation of the dialog service, and the routines that go through the service.
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include "CommonDialog.h"
 #include "DialogService.h"
@@ -128,7 +130,13 @@ public:
     int ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) override {
         ArrowWhileAsking arrow;
         QPrintDialog box(&printer, DialogParent());
-        if (!dialog.DialogTitle.isEmpty()) box.setWindowTitle(dialog.DialogTitle);
+        // A set-up that only chooses the printer: titled so, and accepted with OK, since a
+        // "Print" button here would print nothing.
+        box.setWindowTitle(dialog.DialogTitle.isEmpty() ? QStringLiteral("Print Setup")
+                                                        : dialog.DialogTitle);
+        if (auto* buttons = box.findChild<QDialogButtonBox*>())
+            if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                ok->setText(QStringLiteral("OK"));
         return box.exec() == QDialog::Accepted ? 0 : cdlCancel;
     }
 

@@ -4,12 +4,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <vector>
@@ -281,17 +283,27 @@ TEST(CommonDialog, ADialogWithoutAFolderOpensWhereTheLastChoseAFile) {
     EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
 }
 
+// The set-up dialog only chooses the printer: it is titled as a set-up and accepted with OK, not
+// with a "Print" button that prints nothing.
 TEST(CommonDialog, RealPrinterSetUpIsAPrintDialogAndCancelIsReported) {
     QPrinter printer;
     CommonDialog setup;
     setup.Printer = &printer;
     bool wasPrintDialog = false;
+    QString title;
+    QStringList buttons;
     ModalDriver driver([&](QWidget* w) {
         wasPrintDialog = qobject_cast<QPrintDialog*>(w) != nullptr;
+        title = w->windowTitle();
+        if (auto* box = w->findChild<QDialogButtonBox*>())
+            for (QAbstractButton* b : box->buttons()) buttons << b->text().remove(u'&');
         qobject_cast<QDialog*>(w)->reject();
     });
     EXPECT_EQ(setup.Show(cdlPrinter), cdlCancel);
     EXPECT_TRUE(wasPrintDialog);
+    EXPECT_EQ(title, QStringLiteral("Print Setup"));
+    EXPECT_TRUE(buttons.contains(QStringLiteral("OK"))) << buttons.join(u',').toStdString();
+    EXPECT_FALSE(buttons.contains(QStringLiteral("Print"))) << buttons.join(u',').toStdString();
 }
 
 TEST(Printer, LinesGoToTheChosenPdfOverPagesAndEndDocSendsThem) {

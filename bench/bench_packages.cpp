@@ -3,15 +3,9 @@
 // build of the current list through libkelvaned.so with the index warm against one without a
 // package database, measured in the same run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
-#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,13 +16,12 @@
 #include "ModuleWalk.h"
 #include "PackageIndex.h"
 #include "TestList.h"
-
-extern char** environ;
+#include "Timed.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-std::map<std::string, double> gSeconds;
+using kvbench::gSeconds;
+using kvbench::Timed;
 
 // The paths of the current list's modules, as the list shows them.
 const std::vector<std::string>& ModulePaths() {
@@ -38,14 +31,6 @@ const std::vector<std::string>& ModulePaths() {
         return list;
     }();
     return paths;
-}
-
-template <typename Body>
-void Timed(const char* key, benchmark::State& state, Body body) {
-    const auto start = Clock::now();
-    for (auto _ : state) body();
-    gSeconds[key] = std::chrono::duration<double>(Clock::now() - start).count() /
-                    static_cast<double>(state.iterations());
 }
 
 void BM_IndexBuild(benchmark::State& state) {
@@ -78,22 +63,8 @@ void BM_LookupEveryModule(benchmark::State& state) {
 void BM_DpkgSearch(benchmark::State& state) {
     std::vector<char*> argv = {const_cast<char*>("dpkg"), const_cast<char*>("-S")};
     for (const std::string& path : ModulePaths()) argv.push_back(const_cast<char*>(path.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Timed("dpkg", state, [&] {
-        pid_t pid;
-        if (posix_spawnp(&pid, "dpkg", &actions, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cannot run dpkg");
-            return;
-        }
-        int status;
-        waitpid(pid, &status, 0);
-    });
-    posix_spawn_file_actions_destroy(&actions);
-    state.counters["paths"] = static_cast<double>(argv.size() - 3);
+    kvbench::TimedQuietRun("dpkg", state, argv);
+    state.counters["paths"] = static_cast<double>(argv.size() - 2);
 }
 
 kv::KvBinding& Library() {

@@ -1,35 +1,20 @@
 // Which processes map one module: one scan of every process for libc, against a whole module walk
 // and against `lsof FILE` on the same file, in the same run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "ModuleWalk.h"
 #include "ProcessUsers.h"
-
-extern char** environ;
+#include "Timed.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-std::map<std::string, double> gSeconds;
+using kvbench::gSeconds;
+using kvbench::Timed;
 const std::string kFile = "/usr/lib/x86_64-linux-gnu/libc.so.6";
-
-template <typename Body>
-void Timed(const char* key, benchmark::State& state, Body body) {
-    const auto start = Clock::now();
-    for (auto _ : state) body();
-    gSeconds[key] = std::chrono::duration<double>(Clock::now() - start).count() /
-                    static_cast<double>(state.iterations());
-}
 
 void BM_ProcessesUsingLibc(benchmark::State& state) {
     size_t found = 0;
@@ -49,21 +34,8 @@ void BM_WholeWalk(benchmark::State& state) {
 }
 
 void BM_Lsof(benchmark::State& state) {
-    char* argv[] = {const_cast<char*>("lsof"), const_cast<char*>(kFile.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Timed("lsof", state, [&] {
-        pid_t pid;
-        if (posix_spawnp(&pid, "lsof", &actions, nullptr, argv, environ) != 0) {
-            state.SkipWithError("cannot run lsof");
-            return;
-        }
-        int status;
-        waitpid(pid, &status, 0);
-    });
-    posix_spawn_file_actions_destroy(&actions);
+    kvbench::TimedQuietRun("lsof", state,
+                           {const_cast<char*>("lsof"), const_cast<char*>(kFile.c_str())});
 }
 
 BENCHMARK(BM_ProcessesUsingLibc)->Unit(benchmark::kMillisecond);

@@ -28,16 +28,9 @@ QString Shown(const std::string& bytes) {
 }  // namespace
 
 DLLUSERS::DLLUSERS(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("DLLUSERS"));
-    setWindowTitle(QStringLiteral("Processes Using"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    SetUpReadOnlyWindow(this, QStringLiteral("DLLUSERS"), QStringLiteral("Processes Using"));
     auto* layout = new QVBoxLayout(this);
-    lblTitle = new QLabel(this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setTextFormat(Qt::PlainText);
-    lblTitle->setAlignment(Qt::AlignCenter);
-    layout->addWidget(lblTitle);
+    lblTitle = AddTitleLine(this, layout);
 
     lstProcesses = new QTreeWidget(this);
     lstProcesses->setObjectName(QStringLiteral("lstProcesses"));

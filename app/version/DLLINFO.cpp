@@ -44,19 +44,12 @@ QString InfoBoxName(const QString& caption) {
 }
 
 DLLINFO::DLLINFO(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("DLLINFO"));
-    setWindowTitle(QStringLiteral("Module Information"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    SetUpReadOnlyWindow(this, QStringLiteral("DLLINFO"), QStringLiteral("Module Information"));
     setAutoFillBackground(true);
     Paint(this, {QPalette::Window}, kLightGrey);
 
     auto* layout = new QVBoxLayout(this);
-    lblTitle = new QLabel(this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setTextFormat(Qt::PlainText);
-    lblTitle->setAlignment(Qt::AlignCenter);
-    layout->addWidget(lblTitle);
+    lblTitle = AddTitleLine(this, layout);
 
     fraInfo = new QGroupBox(this);
     fraInfo->setObjectName(QStringLiteral("fraInfo"));

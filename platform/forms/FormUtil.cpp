@@ -1,8 +1,10 @@
 #include "FormUtil.h"
 
-#include <QPlainTextEdit>
-
+#include <QBoxLayout>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
 #include <cmath>
@@ -53,6 +55,22 @@ void MakeReadOnly(QLineEdit* box) {
 
 void MakeReadOnly(QPlainTextEdit* box) {
     if (box) box->setReadOnly(true);
+}
+
+void SetUpReadOnlyWindow(QDialog* window, const QString& name, const QString& caption) {
+    window->setObjectName(name);
+    window->setWindowTitle(caption);
+    window->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint);
+}
+
+QLabel* AddTitleLine(QWidget* window, QBoxLayout* layout) {
+    auto* title = new QLabel(window);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    return title;
 }
 
 }  // namespace kv

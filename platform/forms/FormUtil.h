@@ -1,9 +1,14 @@
 #pragma once
-// Small routines every form uses: centring a dialog over the frame, read-only text boxes.
+// Small routines every form uses: centring a dialog over the frame, read-only text boxes, the
+// frame and title line of a read-only window.
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
+class QBoxLayout;
+class QDialog;
+class QLabel;
 class QWidget;
 class QLineEdit;
 class QPlainTextEdit;
@@ -26,5 +31,12 @@ void CenterOverFrame(QWidget* dialog);
 // The text stays selectable, scrollable and copyable, but cannot be changed.
 void MakeReadOnly(QLineEdit* box);
 void MakeReadOnly(QPlainTextEdit* box);
+
+// A read-only window: its object name and caption, and a title bar with the system menu and the
+// close button only.
+void SetUpReadOnlyWindow(QDialog* window, const QString& name, const QString& caption);
+
+// The title line at the top of a read-only window: lblTitle, plain text, centred, added to layout.
+QLabel* AddTitleLine(QWidget* window, QBoxLayout* layout);
 
 }  // namespace kv

@@ -16,9 +16,11 @@ namespace kv {
 
 namespace {
 
-// Reads a regular file of dir (a directory descriptor) up to maxBytes into text; false when it
-// is no regular file or cannot be read.
-bool ReadRegularAt(int dir, const char* name, size_t maxBytes, std::string& text) {
+// Reads a regular file of dir (a directory descriptor) up to maxBytes into the buffer that
+// room(want) returns for the want bytes it will hold, and sets used to the bytes read; false
+// when it is no regular file or cannot be opened.
+template <typename Room>
+bool ReadRegularInto(int dir, const char* name, size_t maxBytes, Room room, size_t& used) {
     int fd = openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st;
@@ -27,40 +29,42 @@ bool ReadRegularAt(int dir, const char* name, size_t maxBytes, std::string& text
         return false;
     }
     const size_t want = std::min(maxBytes, static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
-    text.resize(want);
-    size_t used = 0;
+    char* buffer = room(want);
+    used = 0;
     while (used < want) {
-        ssize_t n = read(fd, text.data() + used, want - used);
+        ssize_t n = read(fd, buffer + used, want - used);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         used += static_cast<size_t>(n);
     }
     close(fd);
-    text.resize(used);
     return true;
+}
+
+// The same into text.
+bool ReadRegularAt(int dir, const char* name, size_t maxBytes, std::string& text) {
+    size_t used = 0;
+    const bool read = ReadRegularInto(
+        dir, name, maxBytes,
+        [&](size_t want) {
+            text.resize(want);
+            return text.data();
+        },
+        used);
+    if (read) text.resize(used);
+    return read;
 }
 
 // The same into a buffer of its own, not cleared first.
 bool ReadRegularAt(int dir, const char* name, size_t maxBytes, std::unique_ptr<char[]>& bytes,
                    size_t& size) {
-    int fd = openat(dir, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return false;
-    }
-    const size_t want = std::min(maxBytes, static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
-    bytes = std::make_unique_for_overwrite<char[]>(want);
-    size = 0;
-    while (size < want) {
-        ssize_t n = read(fd, bytes.get() + size, want - size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        size += static_cast<size_t>(n);
-    }
-    close(fd);
-    return true;
+    return ReadRegularInto(
+        dir, name, maxBytes,
+        [&](size_t want) {
+            bytes = std::make_unique_for_overwrite<char[]>(want);
+            return bytes.get();
+        },
+        size);
 }
 
 bool ReadRegular(const std::string& path, size_t maxBytes, std::string& text) {

@@ -41,13 +41,7 @@ DLLPDlg::DLLPDlg(QWidget* parent) : QDialog(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setSizeGripEnabled(false);
-    QFont formFont = font();
-    formFont.setBold(true);
-    setFont(formFont);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(pal);
+    UseFormLook(this);
     Frame3D1 = new QFrame(this);
     Frame3D1->setObjectName(QStringLiteral("Frame3D1"));
     Frame3D1->setFrameStyle(QFrame::Panel | QFrame::Sunken);

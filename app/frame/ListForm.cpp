@@ -17,6 +17,7 @@
 #include "DLLBatch.h"
 #include "DLLPDlg.h"
 #include "FileFind.h"
+#include "FormUtil.h"
 #include "Frame.h"
 #include "GridView.h"
 #include "KELVANEA.h"
@@ -75,13 +76,7 @@ QAction* AddItem(QMenu* menu, const QString& text, const char* name) {
 
 ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, 7) {
     // Forms draw their labels in a bold face; the grid columns are measured in its "M".
-    QFont formFont = font();
-    formFont.setBold(true);
-    setFont(formFont);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    setPalette(pal);
+    UseFormLook(this);
 
     ListTitle = PlainLabel(this, "ListTitle");
     QFont titleFont = ListTitle->font();

@@ -2,8 +2,10 @@
 
 #include <QBoxLayout>
 #include <QDialog>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QWidget>
@@ -55,6 +57,16 @@ void MakeReadOnly(QLineEdit* box) {
 
 void MakeReadOnly(QPlainTextEdit* box) {
     if (box) box->setReadOnly(true);
+}
+
+void UseFormLook(QWidget* form) {
+    QFont formFont = form->font();
+    formFont.setBold(true);
+    form->setFont(formFont);
+    form->setAutoFillBackground(true);
+    QPalette pal = form->palette();
+    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    form->setPalette(pal);
 }
 
 void SetUpReadOnlyWindow(QDialog* window, const QString& name, const QString& caption) {

@@ -32,6 +32,9 @@ void CenterOverFrame(QWidget* dialog);
 void MakeReadOnly(QLineEdit* box);
 void MakeReadOnly(QPlainTextEdit* box);
 
+// The look of a form: labels in a bold face, drawn on a light grey background.
+void UseFormLook(QWidget* form);
+
 // A read-only window: its object name and caption, and a title bar with the system menu and the
 // close button only.
 void SetUpReadOnlyWindow(QDialog* window, const QString& name, const QString& caption);

@@ -1,11 +1,6 @@
 // kvlist list and kvlist compare run as real processes: what they write, to a file or to
 // standard output, their messages and exit statuses.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include <QString>
 #include <QStringList>
@@ -19,15 +14,8 @@
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using Outcome = kv::test::CommandOutcome;
+using kv::test::ReadWholeFile;
 
 const char kHeader[] =
     "Description: \r\n \r\n"
@@ -37,11 +25,7 @@ const char kHeader[] =
 class KvlistListTest : public ::testing::Test {
 protected:
     Outcome Kvlist(const std::string& args) {
-        const std::string out = temp_.File("out"), err = temp_.File("err");
-        const std::string command = std::string(KELVANE_BIN_DIR) + "/kvlist " + args + " >" + out +
-                                    " 2>" + err + " </dev/null";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+        return kv::test::RunCommand(std::string(KELVANE_BIN_DIR) + "/kvlist " + args);
     }
     std::string Saved(const std::string& name, const std::string& title, const std::string& rows) {
         const std::string path = temp_.File(name);
@@ -70,7 +54,7 @@ TEST_F(KvlistListTest, ListWritesTheCurrentListAsSaveDoes) {
     const Outcome saved = Kvlist("list -o " + temp_.File("now.txt"));
     ASSERT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(saved.out, "");
-    EXPECT_EQ(Slurp(temp_.File("now.txt")).substr(0, 12), "List Title: ");
+    EXPECT_EQ(ReadWholeFile(temp_.File("now.txt")).substr(0, 12), "List Title: ");
     // Compared with the current list right away, nothing of its own rows is added or removed
     // but what runs now (the second kvlist and its shell).
     const Outcome since = Kvlist("compare " + temp_.File("now.txt"));
@@ -107,7 +91,7 @@ TEST_F(KvlistListTest, CompareTakesTheOlderListAsTheFirst) {
     const Outcome saved = Kvlist("compare -o " + temp_.File("cmp.txt") + " " + older + " " + newer);
     EXPECT_EQ(saved.status, 0) << saved.err;
     EXPECT_EQ(saved.out, "");
-    EXPECT_EQ(Slurp(temp_.File("cmp.txt")), expected);
+    EXPECT_EQ(ReadWholeFile(temp_.File("cmp.txt")), expected);
 }
 
 TEST_F(KvlistListTest, FailuresAreReportedWithTheirStatus) {
@@ -298,7 +282,7 @@ TEST_F(KvlistFormatTest, TypesKeepOnlyTheirModules) {
     // The list format through a filter is still a saved list file, and -o writes it.
     const Outcome saved = Compare("--types DLL -o " + temp_.File("cmp.txt"));
     EXPECT_EQ(saved.status, 0) << saved.err;
-    EXPECT_EQ(RowsOfListFormat(Slurp(temp_.File("cmp.txt"))).size(), 1u);
+    EXPECT_EQ(RowsOfListFormat(ReadWholeFile(temp_.File("cmp.txt"))).size(), 1u);
 }
 
 // The current list in each format: the rows of this very program, and only of the types asked.
@@ -318,7 +302,7 @@ TEST_F(KvlistListTest, ListWritesTsvAndJsonForScripts) {
     const Outcome tsv = Kvlist("list --format tsv -o " + temp_.File("now.tsv"));
     ASSERT_EQ(tsv.status, 0) << tsv.err;
     EXPECT_EQ(tsv.out, "");
-    const std::vector<std::string> lines = Lines(Slurp(temp_.File("now.tsv")));
+    const std::vector<std::string> lines = Lines(ReadWholeFile(temp_.File("now.tsv")));
     ASSERT_GT(lines.size(), 10u);
     EXPECT_EQ(lines[0], "Name\tPath\tUsage\tSize\tDate\tTime\tVersion");
     for (const std::string& line : lines) EXPECT_EQ(Fields(line).size(), 7u) << line;

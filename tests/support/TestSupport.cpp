@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace kv::test {
@@ -35,6 +38,19 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 void CopyFile(const std::string& from, const std::string& to) {
     fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+CommandOutcome RunCommand(const std::string& command) {
+    const TempDir dir;
+    const std::string out = dir.File("out"), err = dir.File("err");
+    const std::string line = command + " >" + out + " 2>" + err + " </dev/null";
+    const int status = std::system(line.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadWholeFile(out), ReadWholeFile(err)};
 }
 
 void SetModificationTime(const std::string& path, time_t t) {

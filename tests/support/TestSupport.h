@@ -1,6 +1,6 @@
 #pragma once
 // What every test executable may use: private temporary folders, files with chosen contents and
-// dates, and a moment in local time from its fields.
+// dates, a moment in local time from its fields, and a command run as a process.
 #include <ctime>
 #include <string>
 
@@ -29,6 +29,19 @@ private:
 void WriteFile(const std::string& path, const std::string& text);
 void CopyFile(const std::string& from, const std::string& to);
 void SetModificationTime(const std::string& path, time_t t);
+// The whole file; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+// What a command run as a process did: its exit status (-1 when it did not exit) and what it
+// wrote to standard output and to standard error.
+struct CommandOutcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs command through the shell, standard input from /dev/null, and catches its output and
+// errors in files of a private folder.
+CommandOutcome RunCommand(const std::string& command);
 
 // The moment that shows as these fields in the local zone (month 1 to 12), daylight saving time
 // as the zone has it on that day.

@@ -1,13 +1,10 @@
 // kvlist version run as a real process: plain and JSON output, messages and exit statuses.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -18,24 +15,12 @@ namespace {
 
 const std::string kData = KELVANE_TEST_DATA "/version/";
 
-struct ProcessResult {
-    int exitStatus;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using ProcessResult = kv::test::CommandOutcome;
+using kv::test::ReadWholeFile;
 
 // kvlist with args; prefix runs it through another program (another user's, for one).
 ProcessResult Kvlist(const std::string& args, const std::string& prefix = "") {
-    std::string out = kvtest::WriteTemp("kvlist.out", ""),
-                err = kvtest::WriteTemp("kvlist.err", "");
-    std::string command =
-        prefix + std::string(KELVANE_BIN_DIR) + "/kvlist " + args + " >" + out + " 2>" + err;
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(out), Slurp(err)};
+    return kv::test::RunCommand(prefix + std::string(KELVANE_BIN_DIR) + "/kvlist " + args);
 }
 
 std::vector<nlohmann::json> JsonLines(const std::string& text) {
@@ -50,7 +35,7 @@ std::vector<nlohmann::json> JsonLines(const std::string& text) {
 TEST(KvlistVersion, PlainShowsTheWindowsFields) {
     std::string path = kData + "one_lang32.dll";
     ProcessResult run = Kvlist("version " + path);
-    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, path +
                            "\n"
@@ -83,7 +68,7 @@ TEST(KvlistVersion, PathsWithControlCharactersStayOnOneLine) {
     const std::string newline = dir.File("new\nline.dll"), missing = dir.File("gone\tfile.dll");
     kv::test::CopyFile(kData + "one_lang32.dll", newline);
     ProcessResult run = Kvlist("version '" + newline + "' '" + missing + "'");
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), dir.File("new?line.dll") + "\n");
     EXPECT_NE(run.out.find("\nFile Version: 3.10.0.103\n"), std::string::npos);
     EXPECT_EQ(run.err, dir.File("gone?file.dll") + ": No such file or directory\n");
@@ -96,7 +81,7 @@ TEST(KvlistVersion, PathsWithControlCharactersStayOnOneLine) {
 TEST(KvlistVersion, PlainShowsEachLanguageAndTheFailures) {
     ProcessResult run = Kvlist("version " + kData + "two_langs64.dll " + kData + "no_version.dll " +
                                kData + "fixed_only.dll");
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("Language: English (United States)\n"), std::string::npos);
     size_t german = run.out.find("Language: German (Germany)\n");
     ASSERT_NE(german, std::string::npos);
@@ -117,13 +102,13 @@ TEST(KvlistVersion, PlainShowsEachLanguageAndTheFailures) {
 
 TEST(KvlistVersion, PlainStartsWithThePathWhenTheFirstFileFails) {
     ProcessResult run = Kvlist("version " + kData + "no_version.dll " + kData + "one_lang64.dll");
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), kData + "one_lang64.dll\n");
 }
 
 TEST(KvlistVersion, JsonKeysInTheirOrder) {
     ProcessResult run = Kvlist("version --json " + kData + "one_lang32.dll");
-    ASSERT_EQ(run.exitStatus, 0);
+    ASSERT_EQ(run.status, 0);
     const nlohmann::ordered_json one = nlohmann::ordered_json::parse(run.out);
     auto keys = [](const nlohmann::ordered_json& object) {
         std::vector<std::string> names;
@@ -152,7 +137,7 @@ TEST(KvlistVersion, JsonGivesOneObjectPerFile) {
     }());
     ProcessResult run = Kvlist("version --json " + kData + "two_langs32.dll " + kData +
                                "no_translation.dll " + kData + "no_version.dll " + ne);
-    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.status, 1);
     std::vector<nlohmann::json> lines = JsonLines(run.out);
     ASSERT_EQ(lines.size(), 4u);
 
@@ -209,7 +194,7 @@ TEST(KvlistVersion, ExitStatuses) {
         {"version --help", 0},
         {"--bogus", 2},
     };
-    for (const Case& c : cases) EXPECT_EQ(Kvlist(c.args).exitStatus, c.exitStatus) << c.args;
+    for (const Case& c : cases) EXPECT_EQ(Kvlist(c.args).status, c.exitStatus) << c.args;
     EXPECT_EQ(Kvlist("--version").out, "kvlist 3.0.0.3\n");
     EXPECT_EQ(Kvlist("version").err,
               "kvlist version: FILE is required\nRun 'kvlist version --help' for its usage.\n");
@@ -223,7 +208,8 @@ TEST(KvlistVersion, UnreadablePathsGiveTheSystemsReason) {
     const std::string folder = kvtest::WriteTemp("folder.dll", "");
     std::remove(folder.c_str());
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    const std::string locked = kvtest::WriteTemp("locked.dll", Slurp(kData + "one_lang32.dll"));
+    const std::string locked =
+        kvtest::WriteTemp("locked.dll", ReadWholeFile(kData + "one_lang32.dll"));
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
     std::string asUser;
     if (geteuid() == 0) {
@@ -242,7 +228,7 @@ TEST(KvlistVersion, UnreadablePathsGiveTheSystemsReason) {
         SCOPED_TRACE(c.command);
         ProcessResult run =
             Kvlist(c.command, c.err.find("Permission") != std::string::npos ? asUser : "");
-        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err);
     }
     EXPECT_EQ(Kvlist("version --json " + folder).out,
@@ -253,12 +239,12 @@ TEST(KvlistVersion, UnreadablePathsGiveTheSystemsReason) {
 // --help goes to standard output and names every command; a command's own help names its options.
 TEST(KvlistVersion, HelpNamesEveryCommand) {
     const ProcessResult help = Kvlist("--help");
-    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     for (const char* command : {"version", "list", "compare", "Exit status:"})
         EXPECT_NE(help.out.find(command), std::string::npos) << command;
     const ProcessResult list = Kvlist("list --help");
-    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(list.status, 0);
     for (const char* option : {"--format", "--types", "-o,--output"})
         EXPECT_NE(list.out.find(option), std::string::npos) << option;
 }
@@ -268,8 +254,8 @@ TEST(KvlistVersion, DashDashEndsTheOptions) {
     kv::test::TempDir dir;
     kv::test::CopyFile(kData + "one_lang32.dll", dir.File("-v.dll"));
     const std::string inDir = "cd " + dir.path() + " && ";
-    EXPECT_EQ(Kvlist("version -v.dll", inDir).exitStatus, 2);
+    EXPECT_EQ(Kvlist("version -v.dll", inDir).status, 2);
     const ProcessResult run = Kvlist("version -- -v.dll", inDir);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out.substr(0, 7), "-v.dll\n");
 }

@@ -89,8 +89,9 @@ void DLLUSERS::cmdRefresh_Click() {
     if (!found) {
         lblCount->setText(QString::fromLocal8Bit(problem.c_str()));
     } else {
-        lblCount->setText(users.empty() ? QStringLiteral("No process maps this file")
-                                        : QStringLiteral("%1 processes").arg(users.size()));
+        lblCount->setText(users.empty()       ? QStringLiteral("No process maps this file")
+                          : users.size() == 1 ? QStringLiteral("1 process")
+                                              : QStringLiteral("%1 processes").arg(users.size()));
     }
     SetMousePointer(vbDefault);
 }

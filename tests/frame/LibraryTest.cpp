@@ -3,13 +3,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTreeWidget>
 
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QLabel>
 
 #include "CommonDialog.h"
 #include "DLLBatch.h"
+#include "DLLUSERS.h"
 #include "FrameFixture.h"
 #include "ListStore.h"
 #include "Loader.h"
@@ -125,6 +128,26 @@ protected:
     const QString nameText_ = QString::fromStdString(name_);
     std::string library_ = dir_.File(name_);
 };
+
+// The library only this process loaded: Processes Using... counts it as one process, in the
+// singular.
+TEST_F(LoadUnloadTest, ProcessesUsingCountsOneProcessInTheSingular) {
+    Load(library_);
+    SelectLibrary();
+    QString count;
+    int rows = 0;
+    ModalDriver driver([&](QWidget* w) {
+        auto* window = qobject_cast<DLLUSERS*>(w);
+        ASSERT_NE(window, nullptr);
+        rows = window->lstProcesses->topLevelItemCount();
+        count = window->lblCount->text();
+        QTest::mouseClick(window->cmdOkay, Qt::LeftButton);
+    });
+    main->mnuProcesses->trigger();
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(count, QStringLiteral("1 process"));
+}
 
 TEST_F(LoadUnloadTest, LoadRaisesTheUsageAndBringsTheRowToTheTop) {
     EXPECT_EQ(ShownUsage(), QString());

@@ -268,7 +268,8 @@ TEST_F(OwnModulesFrameTest, ProcessesUsingListsTheProcessesThatMapTheModule) {
     const int at = static_cast<int>(pids.indexOf(QString::number(getpid())));
     ASSERT_GE(at, 0) << pids.join(u' ').toStdString();
     EXPECT_EQ(paths[at], QString::fromStdString(self));
-    EXPECT_EQ(count, QStringLiteral("%1 processes").arg(pids.size()));
+    EXPECT_EQ(count, pids.size() == 1 ? QStringLiteral("1 process")
+                                      : QStringLiteral("%1 processes").arg(pids.size()));
     EXPECT_GE(rowsAfterRefresh, 1);
     EXPECT_TRUE(dialogs->Messages().empty());
 }

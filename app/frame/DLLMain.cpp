@@ -186,9 +186,10 @@ void DLLMain::lblMsg_Change() {
     } else if (code == kActionLoad) {
         LoadCommand();
     } else if (code == kActionDecrement) {
-        DecrementCommand();
+        ReleaseCommand(QStringLiteral("Are you sure you want to decrement the usage of "),
+                       DecrementModule);
     } else if (code == kActionUnload) {
-        UnloadCommand();
+        ReleaseCommand(QStringLiteral("Are you sure you want to unload "), UnloadModule);
     } else if (code == kActionPrint) {
         PrintThisList();
     }
@@ -267,42 +268,22 @@ void DLLMain::LoadCommand() {
     SetMousePointer(vbDefault);
 }
 
-QString DLLMain::ModuleToRelease(std::string* fileName) {
+void DLLMain::ReleaseCommand(const QString& questionStart,
+                             ReleaseResult (*release)(const std::string&)) {
     grid_.SetCurrentCell(grid_.Row(), 0);
     const SelectedItem selected = SelectedModule(grid_);
     if (selected.name.isEmpty()) {
         MsgBox(QStringLiteral("No item is selected"));
-        return {};
+        return;
     }
+    const QString question = questionStart + ShownText(selected.name) + u'?';
+    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     // The module's own name, also where the row shows its control characters as "?".
-    *fileName = std::string(FileNamePart(ModuleFilePath(selected.path + selected.name)));
-    return selected.name;
-}
-
-void DLLMain::DecrementCommand() {
-    std::string fileName;
-    const QString name = ModuleToRelease(&fileName);
-    if (name.isEmpty()) return;
-    const QString question =
-        QStringLiteral("Are you sure you want to decrement the usage of ") + ShownText(name) + u'?';
-    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    const std::string fileName(FileNamePart(ModuleFilePath(selected.path + selected.name)));
     SetMousePointer(vbHourglass);
     const int top = grid_.TopRow();
-    const ReleaseResult result = DecrementModule(fileName);
-    Released(name, top, result == ReleaseResult::HeldElsewhere);
-}
-
-void DLLMain::UnloadCommand() {
-    std::string fileName;
-    const QString name = ModuleToRelease(&fileName);
-    if (name.isEmpty()) return;
-    const QString question =
-        QStringLiteral("Are you sure you want to unload ") + ShownText(name) + u'?';
-    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-    SetMousePointer(vbHourglass);
-    const int top = grid_.TopRow();
-    const ReleaseResult result = UnloadModule(fileName);
-    Released(name, top, result == ReleaseResult::HeldElsewhere);
+    const ReleaseResult result = release(fileName);
+    Released(selected.name, top, result == ReleaseResult::HeldElsewhere);
 }
 
 // After a decrement or unload: the list rebuilt, the module's row (or the one now in its place)

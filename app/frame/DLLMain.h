@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "LibraryCommands.h"
 #include "ListForm.h"
 
 class QAction;
@@ -62,11 +63,9 @@ private:
     // The library commands: load a file the user chooses, lower the selected module's usage by
     // one, or undo every load of it; each rebuilds the list and selects the module's row again.
     void LoadCommand();
-    void DecrementCommand();
-    void UnloadCommand();
-    // The selected module's name for decrement and unload, its file name part as bytes in
-    // *fileName; empty (after "No item is selected") with no data row selected.
-    QString ModuleToRelease(std::string* fileName);
+    // Decrement or unload of the selected module: the question (questionStart, the name, "?"),
+    // then release on its file name part, the rebuild and the reselection.
+    void ReleaseCommand(const QString& questionStart, ReleaseResult (*release)(const std::string&));
     void Released(const QString& name, int topRow, bool heldElsewhere);
     void SetLibraryItemsEnabled(bool enabled);
     void ShowProcessesUsing();

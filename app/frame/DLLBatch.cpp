@@ -18,8 +18,8 @@ const QString kIndent = QString(25, u' ');
 void SetGrey(QWidget* w) {
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
-    pal.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::Window, kFormGrey);
+    pal.setColor(QPalette::Base, kFormGrey);
     w->setPalette(pal);
 }
 

@@ -65,15 +65,13 @@ constexpr int kToolbarHeight = 540;
 constexpr int kButtonTop = 60;
 constexpr int kButtonSize = 405;
 
-constexpr QColor kPanelGrey(0xC0, 0xC0, 0xC0);
-
 // The panel grey; text on it that is off (the toolbar while the splash is up) is drawn in the
 // dark grey of disabled text, since the style's own disabled grey vanishes on this grey.
 void SetGrey(QWidget* w) {
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
-    pal.setColor(QPalette::Window, kPanelGrey);
-    pal.setColor(QPalette::Button, kPanelGrey);
+    pal.setColor(QPalette::Window, kFormGrey);
+    pal.setColor(QPalette::Button, kFormGrey);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         pal.setColor(QPalette::Disabled, role, QColor(0x80, 0x80, 0x80));
     w->setPalette(pal);
@@ -184,7 +182,7 @@ void DLLMDI::BuildToolbar() {
     txtcmmt->setObjectName(QStringLiteral("txtcmmt"));
     txtcmmt->setFrame(false);
     QPalette grey = txtcmmt->palette();
-    grey.setColor(QPalette::Base, kPanelGrey);
+    grey.setColor(QPalette::Base, kFormGrey);
     txtcmmt->setPalette(grey);
     PlaceTwips(txtcmmt, 6390, 60, 495, 285);
     WatchToolbarMouse(txtcmmt);

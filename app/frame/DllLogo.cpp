@@ -7,6 +7,7 @@
 
 #include "Clock.h"
 #include "Events.h"
+#include "FormUtil.h"
 #include "Twips.h"
 
 namespace kv {
@@ -57,7 +58,7 @@ DllLogo::DllLogo(QWidget* frame)
     pnl->setLineWidth(2);
     pnl->setAutoFillBackground(true);
     QPalette grey = pnl->palette();
-    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    grey.setColor(QPalette::Window, kFormGrey);
     pnl->setPalette(grey);
 
     Label1 = BlueLabel(QStringLiteral("Kelvane"), pnl, "Label1");

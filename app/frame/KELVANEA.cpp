@@ -70,7 +70,7 @@ KELVANEA::KELVANEA(QWidget* parent) : QDialog(parent) {
                    Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
     QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    grey.setColor(QPalette::Window, kFormGrey);
     setPalette(grey);
     setFixedSize(TwipsToPixels(QSize(kWidth, kHeight)));
 

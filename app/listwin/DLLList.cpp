@@ -9,6 +9,7 @@
 #include <QPalette>
 
 #include "DLLVER.h"
+#include "FormUtil.h"
 #include "Frame.h"
 #include "GridView.h"
 #include "HandOff.h"
@@ -54,7 +55,7 @@ DLLList::DLLList(QWidget* parent) : ListForm(parent) {
     if (Frame* frame = TheFrame()) setWindowIcon(frame->ListIcon());
     // A list window's grid is light grey, so that it reads apart from the current list.
     QPalette gridPalette = Grid1->palette();
-    gridPalette.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    gridPalette.setColor(QPalette::Base, kFormGrey);
     Grid1->setPalette(gridPalette);
     BuildMenus();
 }

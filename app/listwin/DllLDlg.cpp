@@ -50,7 +50,7 @@ DllLDlg::DllLDlg(QWidget* parent) : QDialog(parent) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon());
     QPalette grey = palette();
-    grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    grey.setColor(QPalette::Window, kFormGrey);
     setPalette(grey);
     setAutoFillBackground(true);
     setFixedSize(TwipsToPixels(QSize(7035, 2910)));
@@ -69,7 +69,7 @@ DllLDlg::DllLDlg(QWidget* parent) : QDialog(parent) {
     List1->setSelectionMode(QAbstractItemView::MultiSelection);  // a click toggles an item
     List1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     QPalette listGrey = List1->palette();
-    listGrey.setColor(QPalette::Base, QColor(0xC0, 0xC0, 0xC0));
+    listGrey.setColor(QPalette::Base, kFormGrey);
     List1->setPalette(listGrey);
     PlaceTwips(List1, 180, 660, 6675, 1395);
 

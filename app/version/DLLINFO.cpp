@@ -21,8 +21,6 @@ namespace kv {
 
 namespace {
 
-const QColor kLightGrey(0xC0, 0xC0, 0xC0);
-
 void Paint(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& color) {
     QPalette p = w->palette();
     for (QPalette::ColorRole role : roles) p.setColor(role, color);
@@ -46,7 +44,7 @@ QString InfoBoxName(const QString& caption) {
 DLLINFO::DLLINFO(QWidget* parent) : QDialog(parent) {
     SetUpReadOnlyWindow(this, QStringLiteral("DLLINFO"), QStringLiteral("Module Information"));
     setAutoFillBackground(true);
-    Paint(this, {QPalette::Window}, kLightGrey);
+    Paint(this, {QPalette::Window}, kFormGrey);
 
     auto* layout = new QVBoxLayout(this);
     lblTitle = AddTitleLine(this, layout);
@@ -71,7 +69,7 @@ DLLINFO::DLLINFO(QWidget* parent) : QDialog(parent) {
     lstItems->setMinimumHeight(90);
     lstItems->setMaximumHeight(140);
     lstItems->setSelectionMode(QAbstractItemView::NoSelection);
-    Paint(lstItems, {QPalette::Base}, kLightGrey);
+    Paint(lstItems, {QPalette::Base}, kFormGrey);
     layout->addWidget(lstItems);
 
     cmdOkay = new QPushButton(QStringLiteral("OK"), this);
@@ -109,7 +107,7 @@ void DLLINFO::Fill(const ModuleInformation& info) {
         box->setMinimumWidth(boxWidth);
         if (fontMetrics().horizontalAdvance(box->text()) + 16 > boxWidth)
             box->setToolTip(box->text());
-        Paint(box, {QPalette::Base}, kLightGrey);
+        Paint(box, {QPalette::Base}, kFormGrey);
         MakeReadOnly(box);
         grid->addWidget(label, row, 0);
         grid->addWidget(box, row, 1);

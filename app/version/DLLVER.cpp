@@ -40,7 +40,6 @@ constexpr int kTitleLine = 300;
 constexpr int kValueHeight = 255;
 constexpr int kTextHeight = 285;
 constexpr int kPad = 4;  // pixels between a text and the edge of its box
-const QColor kLightGrey(0xC0, 0xC0, 0xC0);
 // The longest version a box can hold: four 16-bit parts.
 constexpr const char* kLongestVersion = "65535.65535.65535.65535";
 
@@ -192,7 +191,7 @@ QLineEdit* TextBox(QWidget* parent, const char* name, const QRect& place) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setFont(ValueFont());
-    Paint(box, {QPalette::Base}, kLightGrey);
+    Paint(box, {QPalette::Base}, kFormGrey);
     box->setGeometry(place);
     return box;
 }
@@ -241,7 +240,7 @@ DLLVER::DLLVER(QWidget* parent) : QDialog(parent) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setSizeGripEnabled(false);
     setAutoFillBackground(true);
-    Paint(this, {QPalette::Window}, kLightGrey);
+    Paint(this, {QPalette::Window}, kFormGrey);
 
     const VersionColumns columns = LayOutColumns(fontMetrics(), QFontMetrics(ValueFont()));
     const int frameLeft = TwipsToPixelsX(150);
@@ -358,7 +357,7 @@ void DLLVER::FillLanguageList() {
     cboLanguage_Click(0);
     if (cboLanguage->count() != 1) return;
     cboLanguage->setEnabled(false);
-    Paint(cboLanguage, {QPalette::Base, QPalette::Button, QPalette::Window}, kLightGrey);
+    Paint(cboLanguage, {QPalette::Base, QPalette::Button, QPalette::Window}, kFormGrey);
     // Still readable on the grey: the one language is information, not a choice.
     QPalette p = cboLanguage->palette();
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x40, 0x40, 0x40));

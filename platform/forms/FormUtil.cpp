@@ -65,7 +65,7 @@ void UseFormLook(QWidget* form) {
     form->setFont(formFont);
     form->setAutoFillBackground(true);
     QPalette pal = form->palette();
-    pal.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
+    pal.setColor(QPalette::Window, kFormGrey);
     form->setPalette(pal);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Small routines every form uses: centring a dialog over the frame, read-only text boxes, the
 // frame and title line of a read-only window.
+#include <QColor>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -14,6 +15,9 @@ class QLineEdit;
 class QPlainTextEdit;
 
 namespace kv {
+
+// The light grey of the forms, their panels and grids.
+inline constexpr QColor kFormGrey(0xC0, 0xC0, 0xC0);
 
 // The frame registers itself so that dialogs can centre over it; nullptr unregisters.
 void SetFrameWindow(QWidget* frame);

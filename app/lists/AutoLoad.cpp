@@ -24,6 +24,12 @@ QString Text(const std::string& bytes) {
     return TextFromBytes(bytes);
 }
 
+// A line names a file from the current folder, as the existence test found it: a bare name
+// ("libthis.so") is that folder's file, not a name for the loader to look for on its own path.
+std::string FromCurrentFolder(const std::string& line) {
+    return line.find('/') == std::string::npos ? "./" + line : line;
+}
+
 // The file is read; false when the user chose to abort or a read failed (after its message).
 bool LoadListedLibraries(int file, const std::string& listPath, const AutoLoadPrompts& prompts) {
     while (!AtEof(file)) {
@@ -41,7 +47,7 @@ bool LoadListedLibraries(int file, const std::string& listPath, const AutoLoadPr
             prompts.tell(QStringLiteral("Could not find ") + Text(line));
             continue;
         }
-        const uint16_t result = LoadDLL(line);
+        const uint16_t result = LoadDLL(FromCurrentFolder(line));
         if (result > 32) continue;
         const QString failed = QStringLiteral("Error loading ") + Text(line) +
                                QStringLiteral(". LoadLibrary call returned %1.").arg(result);

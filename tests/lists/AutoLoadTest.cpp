@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -197,6 +198,17 @@ TEST_F(AutoLoadTest, LoaderFailuresCarryTheLoadersText) {
     EXPECT_EQ(told_[0], Expand("Error loading DIR/notes.txt. LoadLibrary call returned 11.\n") +
                             LastLoaderError());
     EXPECT_FALSE(LastLoaderError().empty());
+}
+
+// A bare name is a file of the current folder, as the existence test finds it, not a name for the
+// loader to search its own path for.
+TEST_F(AutoLoadTest, ABareNameLoadsTheFileOfTheCurrentFolder) {
+    const std::string before = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    Run("libone.so\r\n");
+    std::filesystem::current_path(before);
+    EXPECT_EQ(told_, std::vector<std::string>{});
+    EXPECT_TRUE(Mapped(dir_.File("libone.so")));
 }
 
 TEST_F(AutoLoadTest, AListFileThatCannotBeFoundOrRead) {

@@ -32,10 +32,20 @@ void ScrollUp(GridModel& grid) {
     if (row - 1 < grid.TopRow()) grid.SetTopRow(grid.TopRow() - 1);
 }
 
-void PageDown(GridModel& grid, int visibleRows) {
-    const int n = grid.TopRow() + visibleRows - 1;
-    const int last = grid.Rows() - visibleRows + 1;
-    grid.SetTopRow(n < last ? n : last);
+// The view moves a page less one row, so that the row at its edge stays in sight; the selection
+// moves as far, stopping at the first or the last data row, and stays in view.
+void MovePage(GridModel& grid, int visibleRows, bool down) {
+    const int lastRow = grid.Rows() - 1;
+    if (lastRow < 1) return;
+    const int step = std::max(1, visibleRows - 1);
+    const int lowestTop = std::max(1, grid.Rows() - visibleRows + 1);
+    int top = std::clamp(grid.TopRow() + (down ? step : -step), 1, lowestTop);
+    const int from = std::max(1, grid.SelStartRow());
+    const int selected = std::clamp(from + (down ? step : -step), 1, lastRow);
+    if (selected < top) top = selected;
+    if (selected > top + visibleRows - 1) top = std::max(1, selected - visibleRows + 1);
+    SelectGridRow(grid, selected);
+    grid.SetTopRow(top);
 }
 
 // Home and End: the first or the last data row, brought into view.
@@ -44,11 +54,6 @@ void SelectEnd(GridModel& grid, bool last, int visibleRows) {
     if (lastRow < 1) return;
     SelectGridRow(grid, last ? lastRow : 1);
     grid.SetTopRow(last ? std::max(1, grid.Rows() - visibleRows) : 1);
-}
-
-void PageUp(GridModel& grid, int visibleRows) {
-    const int n = grid.TopRow() - visibleRows + 1;
-    grid.SetTopRow(n >= 1 ? n : 1);
 }
 
 }  // namespace
@@ -137,10 +142,8 @@ void MoveGridSelection(GridModel& grid, int& key, int visibleRows) {
         case Qt::Key_Right:
             break;
         case Qt::Key_PageDown:
-            PageDown(grid, visibleRows);
-            break;
         case Qt::Key_PageUp:
-            PageUp(grid, visibleRows);
+            MovePage(grid, visibleRows, key == Qt::Key_PageDown);
             break;
         case Qt::Key_Home:
         case Qt::Key_End:

@@ -37,9 +37,9 @@ void SelectModuleRow(GridModel& grid, const QString& name, int topRow, int visib
 
 // Arrow, page, Home and End keys (Qt key codes, with or without Ctrl) over a grid that shows
 // visibleRows data rows at once; sets key to 0 when it handled it. Up and Down move the
-// selection a row, scrolling at the edge; Page Up and Page Down move the view, not the
-// selection; Home and End select the first and the last data row and bring it into view; Left
-// and Right do nothing (the grid never scrolls sideways by key).
+// selection a row, scrolling at the edge; Page Up and Page Down move the selection and the view
+// a page (the rows shown, less one); Home and End select the first and the last data row and bring
+// it into view; Left and Right do nothing (the grid never scrolls sideways by key).
 void MoveGridSelection(GridModel& grid, int& key, int visibleRows);
 
 // The six type check boxes, in kTypeCodes order.

@@ -317,7 +317,8 @@ TEST_F(FrameTest, ArrowKeysMoveTheSelectedRow) {
 }
 
 // Home and End, with or without Ctrl, select the first and the last row and show it whole, the
-// view never scrolled sideways; the focus stands on the selected row; pages move only the view.
+// view never scrolled sideways; the focus stands on the selected row; a page moves the selection
+// and the view by the rows shown less one.
 TEST_F(FrameTest, HomeAndEndSelectTheFirstAndTheLastRowInView) {
     QStringList rows;
     for (int i = 1; i <= 40; ++i)
@@ -353,8 +354,15 @@ TEST_F(FrameTest, HomeAndEndSelectTheFirstAndTheLastRowInView) {
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(view->currentIndex().row(), 1);
     QTest::keyClick(view, Qt::Key_PageDown);
-    EXPECT_EQ(main->Grid().SelStartRow(), 2);
+    const int page = main->VisibleRows() - 1;
+    ASSERT_GT(page, 0);
+    EXPECT_EQ(main->Grid().SelStartRow(), 2 + page);
+    EXPECT_EQ(view->currentIndex().row(), 1 + page);
+    EXPECT_TRUE(shownWhole(2 + page));
     EXPECT_GT(main->Grid().TopRow(), 1);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    EXPECT_EQ(main->Grid().SelStartRow(), 2);
+    EXPECT_TRUE(shownWhole(2));
 }
 
 TEST_F(FrameTest, DescriptionIsSelectedWholeOnlyWhenReachedByTab) {

@@ -205,21 +205,30 @@ TEST_F(SelectionTest, ArrowsStopAtTheEndsAndScrollOneRow) {
     EXPECT_EQ(grid_.TopRow(), 6);
 }
 
-TEST_F(SelectionTest, PagesMoveTheTopRowOnly) {
+// A page is the rows shown less one: the row at the view's edge stays in sight.
+TEST_F(SelectionTest, PagesMoveTheSelectionAndTheView) {
+    struct Step {
+        Qt::Key key;
+        int selected, top;
+    };
+    const Step steps[] = {
+        {Qt::Key_PageDown, 5, 4},  {Qt::Key_PageDown, 8, 7}, {Qt::Key_PageDown, 10, 8},
+        {Qt::Key_PageDown, 10, 8}, {Qt::Key_PageUp, 7, 5},   {Qt::Key_PageUp, 4, 2},
+        {Qt::Key_PageUp, 1, 1},    {Qt::Key_PageUp, 1, 1},
+    };
     SelectGridRow(grid_, 2);
-    EXPECT_EQ(Press(Qt::Key_PageDown), 0);
-    EXPECT_EQ(grid_.TopRow(), 4);  // 1 + 4 - 1
-    Press(Qt::Key_PageDown);
-    EXPECT_EQ(grid_.TopRow(), 7);
-    Press(Qt::Key_PageDown);
-    EXPECT_EQ(grid_.TopRow(), 8);  // row count 11 - 4 + 1
-    EXPECT_EQ(grid_.SelStartRow(), 2);
-    EXPECT_EQ(Press(Qt::Key_PageUp), 0);
-    EXPECT_EQ(grid_.TopRow(), 5);
+    for (const Step& s : steps) {
+        EXPECT_EQ(Press(s.key), 0);
+        EXPECT_EQ(grid_.SelStartRow(), s.selected);
+        EXPECT_EQ(grid_.SelEndCol(), 6);
+        EXPECT_EQ(grid_.TopRow(), s.top);
+    }
+    // A selection out of view comes back into it.
+    SelectGridRow(grid_, 9);
+    grid_.SetTopRow(1);
     Press(Qt::Key_PageUp);
-    Press(Qt::Key_PageUp);
-    EXPECT_EQ(grid_.TopRow(), 1);
-    EXPECT_EQ(grid_.SelStartRow(), 2);
+    EXPECT_EQ(grid_.SelStartRow(), 6);
+    EXPECT_EQ(grid_.TopRow(), 3);
 }
 
 TEST_F(SelectionTest, SideArrowsAreSwallowedAndOtherKeysPass) {

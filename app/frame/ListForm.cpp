@@ -74,7 +74,7 @@ QAction* AddItem(QMenu* menu, const QString& text, const char* name) {
     return action;
 }
 
-ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, 7) {
+ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, kListColumns) {
     // Forms draw their labels in a bold face; the grid columns are measured in its "M".
     UseFormLook(this);
 

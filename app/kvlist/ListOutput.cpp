@@ -16,11 +16,6 @@
 namespace kv {
 namespace {
 
-const char* const kFieldNames[kListColumns] = {"Name", "Path", "Usage",  "Size",
-                                               "Date", "Time", "Version"};
-const char* const kJsonNames[kListColumns] = {"name", "path", "usage",  "size",
-                                              "date", "time", "version"};
-
 // A row's seven fields, trimmed (the usage loses its leading blank).
 QStringList RowFields(const QString& row) {
     QStringList fields = row.split(u'\t');
@@ -63,7 +58,7 @@ std::vector<Change> ChangesOf(const QStringList& rows, bool comparison) {
 bool WriteTsv(const std::vector<Change>& changes, bool comparison, const ByteSink& sink) {
     std::string text = comparison ? "Change\t" : "";
     for (int i = 0; i < kListColumns; ++i)
-        text += std::string(kFieldNames[i]) + (i + 1 < kListColumns ? "\t" : "\n");
+        text += std::string(kColumns[i].tsvHeading) + (i + 1 < kListColumns ? "\t" : "\n");
     for (const Change& row : changes) {
         if (row.change != nullptr) text += std::string(row.change) + '\t';
         for (int i = 0; i < kListColumns; ++i) {
@@ -91,7 +86,7 @@ bool WriteJson(ModuleList& list, const std::vector<Change>& changes, bool compar
     for (const Change& row : changes) {
         nlohmann::ordered_json one = nlohmann::ordered_json::object();
         if (row.change != nullptr) one["change"] = row.change;
-        for (int i = 0; i < kListColumns; ++i) one[kJsonNames[i]] = JsonText(row.fields[i]);
+        for (int i = 0; i < kListColumns; ++i) one[kColumns[i].jsonKey] = JsonText(row.fields[i]);
         out["rows"].push_back(std::move(one));
     }
     return sink(out.dump() + "\n");

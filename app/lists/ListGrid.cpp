@@ -10,14 +10,6 @@ namespace kv {
 
 namespace {
 
-constexpr std::array<const char16_t*, kListColumns> kHeaders = {
-    u"Name", u"Path", u"Usage", u"Size", u"Date", u"Time", u"Version"};
-constexpr std::array<int, kListColumns> kWidthsInM = {10, 13, 4, 5, 6, 4, 6};
-// What a column shows whole at least, whatever the fonts: a size of ten digits, and a version of
-// twenty characters (as wide as the saved file's column).
-constexpr std::array<const char*, kListColumns> kWidestTexts = {
-    "", "", "", "0000000000", "", "", "00000000000000000000"};
-
 void ScrollDown(GridModel& grid, int visibleRows) {
     const int row = grid.SelStartRow();
     if (row >= grid.Rows() - 1) return;
@@ -95,12 +87,13 @@ void SetupListGrid(GridModel& grid, ModuleList& window, const QString& kind) {
     const int m = window.MWidthTwips();
     grid.SetCols(kListColumns);
     for (int col = 0; col < kListColumns; ++col) {
-        const int needed = window.CellWidthTwips(QString::fromLatin1(kWidestTexts[col]));
-        grid.SetColWidth(col, std::max(kWidthsInM[col] * m, needed));
+        const ListColumn& column = kColumns[static_cast<size_t>(col)];
+        const int needed = window.CellWidthTwips(QString(column.digits, u'0'));
+        grid.SetColWidth(col, std::max(column.widthInM * m, needed));
     }
     grid.SetCurrentCell(0, 0);
     for (int col = 0; col < kListColumns; ++col)
-        grid.SetTextMatrix(0, col, QString::fromUtf16(kHeaders[col]));
+        grid.SetTextMatrix(0, col, QString::fromUtf16(kColumns[static_cast<size_t>(col)].caption));
 }
 
 void SelectGridRow(GridModel& grid, int n) {

@@ -11,11 +11,30 @@
 namespace kv {
 namespace {
 
-// Where the numbers stand in a row line (0-based), the same for every kind of list.
-constexpr int kUsageColumn = 50;
-constexpr int kUsageWidth = 4;
-constexpr int kSizeWidth = 7;
-constexpr int kDateColumn = 63;
+// The columns printed whole stand next to each other, from kFirstWhole up to the column
+// kAfterWhole that follows them, in the same place for every kind of list.
+constexpr size_t WholeFrom(size_t i, bool whole) {
+    while (i < kColumns.size() && kColumns[i].printedWhole != whole) ++i;
+    return i;
+}
+constexpr size_t kFirstWhole = WholeFrom(0, true);
+constexpr size_t kAfterWhole = WholeFrom(kFirstWhole, false);
+static_assert(kAfterWhole < kColumns.size() && WholeFrom(kAfterWhole, true) == kColumns.size());
+static_assert([] {
+    for (size_t i = kFirstWhole; i <= kAfterWhole; ++i) {
+        if (kColumns[i].list.first != kColumns[i].compare.first) return false;
+    }
+    return true;
+}());
+
+// Whether a field printed whole is wider than its column.
+bool TooWide(const QStringList& fields) {
+    for (size_t i = kFirstWhole; i < kAfterWhole; ++i) {
+        if (TrimSpaces(fields[static_cast<qsizetype>(i)]).size() > kColumns[i].list.Width())
+            return true;
+    }
+    return false;
+}
 
 // A grid that shows no row holds its header and one empty row.
 bool ShowsNoRow(const GridModel& grid) {
@@ -85,11 +104,14 @@ QString FormatRowForPrint(const QString& row, const QString& kind) {
     // A name or directory may be cut on paper, a number never: a usage or size wider than its
     // column is printed whole and moves the rest of the line on.
     const QStringList fields = row.split(u'\t');
-    if (fields.size() < kListColumns) return line;
-    const QString usage = TrimSpaces(fields[2]), size = TrimSpaces(fields[3]);
-    if (usage.size() <= kUsageWidth && size.size() <= kSizeWidth) return line;
-    return line.left(kUsageColumn) + usage.leftJustified(kUsageWidth) + u' ' +
-           size.leftJustified(kSizeWidth) + u' ' + line.mid(kDateColumn);
+    if (fields.size() < kListColumns || !TooWide(fields)) return line;
+    QString printed = line.left(kColumns[kFirstWhole].list.first - 1);
+    for (size_t i = kFirstWhole; i < kAfterWhole; ++i) {
+        const FileColumn& column = kColumns[i].list;
+        printed += TrimSpaces(fields[static_cast<qsizetype>(i)]).leftJustified(column.Width());
+        printed += QLatin1StringView(column.after);
+    }
+    return printed + line.mid(kColumns[kAfterWhole].list.first - 1);
 }
 
 QString FormatGridRow(const GridModel& grid, int row) {

@@ -41,7 +41,8 @@ void CopyListRows(ModuleList& destination, ModuleList& source) {
 SelectedItem SelectedModule(const GridModel& grid) {
     const int row = grid.SelStartRow();
     if (row < 1 || row >= grid.Rows()) return {};
-    return {TrimSpaces(grid.TextMatrix(row, 0)), TrimSpaces(grid.TextMatrix(row, 1))};
+    return {TrimSpaces(grid.TextMatrix(row, kNameColumn)),
+            TrimSpaces(grid.TextMatrix(row, kPathColumn))};
 }
 
 QString SelectedModuleName(const GridModel& grid) {

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "ListColumns.h"
+
 namespace kv {
 
 class GridModel;
@@ -13,9 +15,6 @@ inline const QString kKindMain = QStringLiteral("MAIN");
 inline const QString kKindList = QStringLiteral("LIST");
 inline const QString kKindCompare = QStringLiteral("COMPARE");
 inline const QString kAllTypes = QStringLiteral("DLLEXEFONDRVVBXOTHER");
-
-// A row's cells and the grid's columns: name, directory, usage, size, date, time, version.
-inline constexpr int kListColumns = 7;
 
 class ModuleList {
 public:

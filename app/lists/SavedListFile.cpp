@@ -19,37 +19,24 @@ namespace kv {
 
 namespace {
 
-constexpr int kFields = 7;
+constexpr int kFields = kListColumns;
 const QString kTitleLead = QStringLiteral("List Title: ");
 const QString kDescriptionLead = QStringLiteral("Description:");
 const QString kCompareLead = QStringLiteral("Compare");
 constexpr std::string_view kHeadingLead = "**** ";
 
-// A field's first and last column (1-based) and the separator that follows it.
-struct Column {
-    int first;
-    int last;
-    const char* after;
-    int Width() const { return last - first + 1; }
-};
-using Layout = std::array<Column, kFields>;
+using Layout = std::array<FileColumn, kFields>;
 
-constexpr Layout kListLayout = {{{1, 12, "  "},
-                                 {15, 48, "  "},
-                                 {51, 54, " "},
-                                 {56, 62, " "},
-                                 {64, 73, " "},
-                                 {75, 80, " "},
-                                 {82, 101, ""}}};
-constexpr Layout kCompareLayout = {{{1, 15, "  "},
-                                    {18, 48, "  "},
-                                    {51, 54, " "},
-                                    {56, 62, " "},
-                                    {64, 73, " "},
-                                    {75, 80, " "},
-                                    {82, 101, ""}}};
-// Reading takes the directory of a saved list from columns 15-49, one more than written.
-constexpr int kListDirectoryReadLast = 49;
+constexpr Layout LayoutOf(FileColumn ListColumn::*kind) {
+    Layout layout{};
+    for (size_t i = 0; i < layout.size(); ++i) layout[i] = kColumns[i].*kind;
+    return layout;
+}
+
+constexpr Layout kListLayout = LayoutOf(&ListColumn::list);
+constexpr Layout kCompareLayout = LayoutOf(&ListColumn::compare);
+// Reading takes the directory of a saved list up to one column more than written.
+constexpr int kListDirectoryReadLast = kListLayout[kPathColumn].last + 1;
 
 const Layout& LayoutFor(const QString& kind) {
     return kind == kKindCompare ? kCompareLayout : kListLayout;
@@ -215,6 +202,15 @@ QString ErrorMessage(const RunTimeError& error) {
 
 }  // namespace
 
+QString ListFileHeaderLine() {
+    QString line;
+    for (const ListColumn& column : kColumns) {
+        line = line.leftJustified(column.headingAt - 1);
+        line += QString::fromUtf16(column.caption);
+    }
+    return line;
+}
+
 QString FormatRowForFile(const QString& row, const QString& kind) {
     QString line;
     FormatRowInto(row, LayoutFor(kind), line);
@@ -288,7 +284,7 @@ QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
         const Layout& layout = compare ? kCompareLayout : kListLayout;
         const bool pairs = LineHasPairs(line);
         for (int i = 0; i < kFields; ++i) {
-            const int last = !compare && i == 1 ? kListDirectoryReadLast : layout[i].last;
+            const int last = !compare && i == kPathColumn ? kListDirectoryReadLast : layout[i].last;
             fields[i] = LineColumns(line, pairs, layout[i].first, last);
         }
     }
@@ -302,7 +298,7 @@ QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
     char16_t* out = reinterpret_cast<char16_t*>(row.data());
     for (int i = 0; i < kFields; ++i) {
         if (i > 0) *out++ = u'\t';
-        if (i == 2) *out++ = u' ';
+        if (i == kUsageColumn) *out++ = u' ';
         out = put(out, fields[i]);
     }
     return row;

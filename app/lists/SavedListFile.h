@@ -23,12 +23,12 @@
 
 namespace kv {
 
-inline const QString kListFileHeader = QStringLiteral(
-    "Name             Path                            Usage   Size     Date     Time   Version");
+// The column header line: each caption at its place.
+QString ListFileHeaderLine();
+inline const QString kListFileHeader = ListFileHeaderLine();
 inline const QString kListFileFilter =
     QStringLiteral("List Files (*.txt)|*.txt|All Files (*.*)|*.*");
 inline const QString kDefaultListFileName = QStringLiteral("dlllist.txt");
-inline constexpr int kListFileColumns = 101;
 
 // The file line of a row of a list of that kind ("COMPARE" or any other): its fields trimmed,
 // in their columns, with their full text after a TAB when one is too long. A row without a TAB

@@ -58,8 +58,9 @@ constexpr std::array<ToolButton, 8> kToolButtons = {{
     {3030, "TBB/Unload DLL", &kActionUnload},
 }};
 
-constexpr std::array<const char*, 6> kTypeCaptions = {"DLL", "EXE", "FON", "DRV", "VBX", "Other"};
-constexpr std::array<int, 6> kTypeLefts = {720, 1470, 2220, 2970, 3720, 4470};
+// The Show boxes stand side by side from here on, each as wide as this.
+constexpr int kTypeBoxLeft = 720;
+constexpr int kTypeBoxWidth = 750;
 
 constexpr int kToolbarHeight = 540;
 constexpr int kButtonTop = 60;
@@ -198,12 +199,13 @@ void DLLMDI::BuildTypePanel() {
     PlaceTwips(lblShow, 60, 0, 600, 225);
     WatchToolbarMouse(pnlShowModules);
     WatchToolbarMouse(lblShow);
-    for (int i = 0; i < 6; ++i) {
-        auto* box = new QCheckBox(QString::fromLatin1(kTypeCaptions[i]), pnlShowModules);
+    for (int i = 0; i < kTypeCount; ++i) {
+        auto* box = new QCheckBox(QString::fromUtf16(kModuleTypes[static_cast<size_t>(i)].caption),
+                                  pnlShowModules);
         box->setObjectName(QStringLiteral("chkShowMod%1").arg(i));
         box->setFocusPolicy(Qt::NoFocus);
         box->setChecked(true);
-        PlaceTwips(box, kTypeLefts[i], 0, 750, 225);
+        PlaceTwips(box, kTypeBoxLeft + i * kTypeBoxWidth, 0, kTypeBoxWidth, 225);
         // toggled, not clicked: setting a box from the program raises it too, which is what
         // the "DONTFILTER" switch is there to suppress.
         connect(box, &QCheckBox::toggled, this, [this, i] { chkShowMod_Click(i); });
@@ -482,14 +484,14 @@ void DLLMDI::chkShowMod_Click(int) {
     list->SendMsg(kActionFilter);
 }
 
-std::array<bool, 6> DLLMDI::CheckStates() const {
-    std::array<bool, 6> states{};
-    for (int i = 0; i < 6; ++i) states[i] = chkShowMod[i]->isChecked();
+TypeBoxes DLLMDI::CheckStates() const {
+    TypeBoxes states{};
+    for (size_t i = 0; i < states.size(); ++i) states[i] = chkShowMod[i]->isChecked();
     return states;
 }
 
-void DLLMDI::SetCheckStates(const std::array<bool, 6>& states) {
-    for (int i = 0; i < 6; ++i) chkShowMod[i]->setChecked(states[i]);
+void DLLMDI::SetCheckStates(const TypeBoxes& states) {
+    for (size_t i = 0; i < states.size(); ++i) chkShowMod[i]->setChecked(states[i]);
 }
 
 void DLLMDI::SetFilterSwitch(const QString& text) {

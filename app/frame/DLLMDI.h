@@ -70,8 +70,8 @@ public:
     ListForm* ActiveList() const;
     QMdiArea* MdiArea() const { return mdi_; }
     // The six type check boxes as booleans, in index order DLL .. Other.
-    std::array<bool, 6> CheckStates() const override;
-    void SetCheckStates(const std::array<bool, 6>& states);
+    TypeBoxes CheckStates() const override;
+    void SetCheckStates(const TypeBoxes& states);
 
     // What QuitProgram does after ending the help; the program quits the application, a test
     // may record instead.
@@ -109,7 +109,7 @@ public:
     std::array<QPushButton*, 8> cmdtbb{};
     QFrame* pnlShowModules;
     QLabel* lblShow;
-    std::array<QCheckBox*, 6> chkShowMod{};
+    std::array<QCheckBox*, kTypeCount> chkShowMod{};
     QLineEdit* txtcmmt;
     QLabel* lblStatus;  // the status bar's text
     QTimer* TimerClicked;

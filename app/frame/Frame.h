@@ -8,6 +8,8 @@
 #include <QString>
 #include <array>
 
+#include "ModuleTypes.h"
+
 class QMdiSubWindow;
 class QMenu;
 class QWidget;
@@ -34,8 +36,8 @@ public:
     virtual void ShowFilterOnToolbar(ModuleList& window) = 0;
     virtual void FilterFromToolbar(ModuleList& window) = 0;
     virtual void SetTypePanelVisible(bool visible) = 0;  // pnlShowModules
-    // The six type check boxes as they are ticked, DLL .. Other.
-    virtual std::array<bool, 6> CheckStates() const = 0;
+    // The type check boxes as they are ticked, DLL .. Other.
+    virtual TypeBoxes CheckStates() const = 0;
     // Toolbar buttons 5-7 (load, decrement, unload) apply to the current list only.
     virtual void SetLibraryButtonsVisible(bool visible) = 0;
     virtual void SetDecrementEnabled(bool enabled) = 0;  // cmdtbb(6)

@@ -42,8 +42,6 @@ void SelectModuleRow(GridModel& grid, const QString& name, int topRow, int visib
 // it into view; Left and Right do nothing (the grid never scrolls sideways by key).
 void MoveGridSelection(GridModel& grid, int& key, int visibleRows);
 
-// The six type check boxes, in kTypeCodes order.
-using TypeBoxes = std::array<bool, kTypeCount>;
 // The window's filter becomes the codes of the checked boxes.
 void FilterFromToolbar(ModuleList& window, const TypeBoxes& boxes);
 // The boxes that the window's filter checks.

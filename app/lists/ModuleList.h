@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "ListColumns.h"
+#include "ModuleTypes.h"
 
 namespace kv {
 
@@ -14,7 +15,6 @@ class GridModel;
 inline const QString kKindMain = QStringLiteral("MAIN");
 inline const QString kKindList = QStringLiteral("LIST");
 inline const QString kKindCompare = QStringLiteral("COMPARE");
-inline const QString kAllTypes = QStringLiteral("DLLEXEFONDRVVBXOTHER");
 
 class ModuleList {
 public:

@@ -46,13 +46,13 @@ bool IsProgramName(QStringView name) {
 // Windows modules that Wine maps keep lower-case names: "kernel32.dll", "winex11.drv", and
 // drivers such as "hidclass.sys".
 const QString* WindowsTypeCode(QStringView name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0) return nullptr;
-    const QStringView ending = name.mid(dot + 1);
-    for (size_t i : {kDLL, kEXE, kFON, kDRV, kVBX}) {
-        if (ending.compare(kTypeCodes[i], Qt::CaseInsensitive) == 0) return &kTypeCodes[i];
+    for (size_t i = 0; i < kModuleTypes.size(); ++i) {
+        const ModuleType& type = kModuleTypes[i];
+        for (const char16_t* ending : {type.suffix, type.alsoEnding}) {
+            if (ending != nullptr && name.endsWith(QStringView(ending), Qt::CaseInsensitive))
+                return &kTypeCodes[i];
+        }
     }
-    if (ending.compare(u"sys", Qt::CaseInsensitive) == 0) return &kTypeCodes[kDRV];
     return nullptr;
 }
 
@@ -71,12 +71,24 @@ QString LinuxTypeCode(QStringView name) {
 
 }  // namespace
 
+std::array<QString, kTypeCount> TypeCodes() {
+    std::array<QString, kTypeCount> codes;
+    for (size_t i = 0; i < codes.size(); ++i) codes[i] = QString::fromUtf16(kModuleTypes[i].code);
+    return codes;
+}
+
+QString AllTypes() {
+    QString all;
+    for (const ModuleType& type : kModuleTypes) all += QString::fromUtf16(type.code);
+    return all;
+}
+
 QString ModuleTypeCode(QStringView rowText) {
     const qsizetype tab = rowText.indexOf(u'\t');
     const QStringView tested = tab < 0 ? rowText : rowText.left(tab + 1);
-    static const QStringView kEndings[] = {u".DLL", u".EXE", u".FON", u".DRV", u".VBX"};
-    for (int i = 0; i < 5; ++i) {
-        if (tested.contains(kEndings[i])) return kTypeCodes[i];
+    for (size_t i = 0; i < kModuleTypes.size(); ++i) {
+        const char16_t* suffix = kModuleTypes[i].suffix;
+        if (suffix != nullptr && tested.contains(QStringView(suffix))) return kTypeCodes[i];
     }
     return LinuxTypeCode(tab < 0 ? rowText : rowText.left(tab));
 }

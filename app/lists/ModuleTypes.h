@@ -1,19 +1,45 @@
 #pragma once
-// Module type codes and filter strings. A filter string is the codes to show, concatenated in
-// the order of kTypeCodes; all types is kAllTypes, no type the empty string.
+// Module types and filter strings. A filter string is the codes to show, concatenated in the
+// order of kModuleTypes; all types is kAllTypes, no type the empty string.
 #include <QString>
 #include <QStringView>
 #include <array>
+#include <cstddef>
 
 namespace kv {
 
-inline constexpr int kTypeCount = 6;
-// The place of each code in kTypeCodes.
+struct ModuleType {
+    const char16_t* code;     // in filter strings, the printed types and kvlist --types
+    const char16_t* caption;  // the Show box
+    // The Windows ending: anywhere in a name, as written, or at its end in any case; none for
+    // the type of anything else.
+    const char16_t* suffix;
+    const char16_t* alsoEnding;  // a second ending at the end of a name in any case, or none
+};
+
+// In Show box order: chkShowMod(0) is DLL ... chkShowMod(5) is Other.
+inline constexpr std::array<ModuleType, 6> kModuleTypes = {{
+    {u"DLL", u"DLL", u".DLL", nullptr},
+    {u"EXE", u"EXE", u".EXE", nullptr},
+    {u"FON", u"FON", u".FON", nullptr},
+    {u"DRV", u"DRV", u".DRV", u".sys"},
+    {u"VBX", u"VBX", u".VBX", nullptr},
+    {u"OTHER", u"Other", nullptr, nullptr},
+}};
+inline constexpr int kTypeCount = static_cast<int>(kModuleTypes.size());
+// The place of each type in kModuleTypes.
 enum TypeIndex : size_t { kDLL, kEXE, kFON, kDRV, kVBX, kOTHER };
-// In check-box order: chkShowMod(0) is DLL ... chkShowMod(5) is OTHER.
-inline const std::array<QString, kTypeCount> kTypeCodes = {
-    QStringLiteral("DLL"), QStringLiteral("EXE"), QStringLiteral("FON"),
-    QStringLiteral("DRV"), QStringLiteral("VBX"), QStringLiteral("OTHER")};
+static_assert(kOTHER + 1 == kModuleTypes.size());
+
+// The Show boxes, ticked or not, in kModuleTypes order.
+using TypeBoxes = std::array<bool, kTypeCount>;
+
+// The codes, as text.
+std::array<QString, kTypeCount> TypeCodes();
+inline const std::array<QString, kTypeCount> kTypeCodes = TypeCodes();
+// Every code, in order: "DLLEXEFONDRVVBXOTHER".
+QString AllTypes();
+inline const QString kAllTypes = AllTypes();
 
 // The type code of a row text (its name is the text up to its first TAB): ".DLL", ".EXE",
 // ".FON", ".DRV", ".VBX" anywhere in the name, case-sensitive, in that order; only when none is

@@ -1,7 +1,7 @@
 // The Qt implementation of the help engine, and the routines that go through the engine.
 #include "Help.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -57,6 +57,7 @@ public:
             QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
                              window_.data(), &QObject::deleteLater);
         }
+        window_->StandAbove(QApplication::activeModalWidget());
         window_->ShowDocument(html, anchor);
         return true;
     }

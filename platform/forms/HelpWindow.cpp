@@ -1,5 +1,6 @@
 #include "HelpWindow.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -25,6 +26,23 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         const QRect area = screen->availableGeometry();
         move(area.right() - width() + 1, area.top());
     }
+}
+
+void HelpWindow::StandAbove(QWidget* dialog) {
+    if (parentWidget() == dialog) return;
+    const QRect place = geometry();
+    const bool shown = isVisible();
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    setParent(dialog, windowFlags());
+    setGeometry(place);
+    if (dialog) dialog->installEventFilter(this);
+    if (shown) show();
+}
+
+// The dialog closes: the help stays open where it is, and no longer goes with the dialog.
+bool HelpWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Hide) StandAbove(nullptr);
+    return QWidget::eventFilter(watched, event);
 }
 
 void HelpWindow::ShowDocument(const QString& html, const QString& anchor) {

@@ -119,9 +119,12 @@ bool IsFontPath(std::string_view path) {
     return false;
 }
 
+// Shared anonymous memory shows as "/dev/zero (deleted)"; a memfd as "/memfd:NAME (deleted)";
+// System V shared memory as "/SYSV0000002a (deleted)". None of them is a file on disk.
 bool IsFilePath(std::string_view path) {
     if (path.empty() || path[0] != '/') return false;
-    return !path.starts_with("/memfd:") && !path.starts_with("/SYSV") && !path.starts_with("/dev/");
+    return !path.starts_with("/memfd:") && !path.starts_with("/SYSV") &&
+           path != "/dev/zero (deleted)";
 }
 
 }  // namespace kv

@@ -33,7 +33,8 @@ inline constexpr std::string_view kFontEndings[] = {".ttf", ".otf", ".ttc",  ".p
 bool IsFontPath(std::string_view path);
 
 // Whether a mapped pathname can name a module file at all: it starts with "/" and is none of
-// the special mappings ("/memfd:…", "/SYSV…", files under "/dev/").
+// the special mappings ("/memfd:…", "/SYSV…", shared anonymous memory). Whether the file is a
+// device only the file itself can tell.
 bool IsFilePath(std::string_view path);
 
 }  // namespace kv

@@ -121,8 +121,8 @@ void KeepCosts(const std::string& procRoot, size_t processes,
 MappedFileTable ScanProcesses(const WalkSettings& s, uint32_t* unreadable) {
     ProcessQueue queue(s.procRoot);
     if (queue.Expected() == 0) queue.List();  // nothing known to read meanwhile
-    OtherNamesCache otherNames;
-    ScanOptions options{s.procRoot, -1, s.selfPid, s.useProcmapQuery, &otherNames};
+    NameFactsCache nameFacts;
+    ScanOptions options{s.procRoot, -1, s.selfPid, s.useProcmapQuery, &nameFacts};
     unsigned workers = WorkerCount(s, queue.Expected());
     std::vector<ProcessScanner> scanners(workers, ProcessScanner(options));
     std::vector<std::vector<std::pair<uint32_t, pid_t>>> costs(workers);

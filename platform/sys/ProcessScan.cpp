@@ -57,26 +57,25 @@ RootIdentity RootOf(int dir, const char* path) {
             static_cast<ino_t>(st.stx_ino)};
 }
 
-// Whether a file may show under other names than this one: it has more than one link, or the
-// name does not lead to it from here (another mount namespace, or gone).
-bool NameMayNotBeTheOnly(const std::string& name, const FileIdentity& id) {
+NameFacts FactsOfName(const std::string& name, const FileIdentity& id) {
     struct stat st;
-    if (stat(name.c_str(), &st) != 0) return true;
-    return st.st_nlink > 1 || st.st_dev != id.dev || st.st_ino != id.ino;
+    if (stat(name.c_str(), &st) != 0) return {true, false};
+    const bool leads = st.st_dev == id.dev && st.st_ino == id.ino;
+    return {st.st_nlink > 1 || !leads, leads && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))};
 }
 
 }  // namespace
 
-bool OtherNamesCache::MayHaveOtherNames(const std::string& name, const FileIdentity& id) {
+NameFacts NameFactsCache::FactsOf(const std::string& name, const FileIdentity& id) {
     {
         std::lock_guard lock(mutex_);
         auto it = known_.find(id);
         if (it != known_.end()) return it->second;
     }
-    const bool other = NameMayNotBeTheOnly(name, id);
+    const NameFacts facts = FactsOfName(name, id);
     std::lock_guard lock(mutex_);
-    known_.emplace(id, other);
-    return other;
+    known_.emplace(id, facts);
+    return facts;
 }
 
 ProcessScanner::ProcessScanner(const ScanOptions& options)
@@ -126,6 +125,19 @@ bool ProcessScanner::OfAnotherUser(pid_t pid) const {
     return fstatat(DirOf(options_), path, &st, 0) == 0 && st.st_uid != geteuid();
 }
 
+// The first name met of a file decides whether it can be a module at all: a device mapped as
+// code (a private mapping of /dev/zero) is none, a regular file is one wherever it lies.
+void ProcessScanner::NameFile(MappedFile& file, const FileIdentity& id) {
+    file.named = true;
+    file.filePath = IsFilePath(file.path);
+    if (!file.filePath) return;
+    const NameFacts facts = options_.nameFacts != nullptr
+                                ? options_.nameFacts->FactsOf(file.path, id)
+                                : FactsOfName(file.path, id);
+    file.filePath = !facts.device;
+    file.otherNames = file.filePath && facts.otherNames;
+}
+
 void ProcessScanner::Count(MappedFile& file, pid_t pid) {
     if (file.lastPid == pid) return;
     file.lastPid = pid;
@@ -167,13 +179,8 @@ ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t*
                 continue;
             }
             file.path = name_;
-            file.named = true;
-            file.filePath = IsFilePath(file.path);
             file.font = IsFontPath(file.path);
-            file.otherNames =
-                file.filePath && (options_.otherNames != nullptr
-                                      ? options_.otherNames->MayHaveOtherNames(file.path, id)
-                                      : NameMayNotBeTheOnly(file.path, id));
+            NameFile(file, id);
         } else if (file.otherNames && !continues && QueryMappingName(fd, m.start, &name_) &&
                    name_ < file.path && IsFilePath(name_)) {
             file.path = name_;
@@ -221,11 +228,12 @@ void ProcessScanner::TakeLine(std::string_view line, pid_t pid) {
     const bool escaped = m.path.find('\\') != std::string_view::npos;
     if (escaped) name_ = DecodeMapsPath(m.path);
     std::string_view path = escaped ? std::string_view(name_) : m.path;
-    if (!file.named || path < file.path) {
+    if (!file.named) {
         file.path.assign(path);
-        file.named = true;
-        file.filePath = true;
+        NameFile(file, id);
     }
+    if (!file.filePath) return;
+    if (path < file.path) file.path.assign(path);
     Count(file, pid);
 }
 

@@ -38,21 +38,28 @@ struct MappedFile {
     bool otherNames = false;
     bool module = false;  // some process maps it as code, or it is a font
     bool selfMaps = false;
-    bool filePath = false;  // the name can be a module file (not memfd, /dev, ...)
+    bool filePath = false;  // the name can be a module file (not memfd, a device, ...)
     bool font = false;
     bool otherRoot = false;  // somePid has a root of its own (a container), or one not known
 };
 using MappedFileTable = std::unordered_map<FileIdentity, MappedFile, FileIdentityHash>;
 
-// Which files of one walk may have other names than the one first met (hard links, or a name
-// that does not lead to the file from here), looked up once a walk whichever worker meets them.
-class OtherNamesCache {
+// What the name first met of a mapped file tells of it, from here.
+struct NameFacts {
+    // It may show under other names: it has more than one link, or the name does not lead to it
+    // from here (another mount namespace, or gone).
+    bool otherNames = false;
+    bool device = false;  // the name leads to it, and it is a character or block special file
+};
+
+// The name facts of the files of one walk, looked up once a walk whichever worker meets them.
+class NameFactsCache {
 public:
-    bool MayHaveOtherNames(const std::string& name, const FileIdentity& id);
+    NameFacts FactsOf(const std::string& name, const FileIdentity& id);
 
 private:
     std::mutex mutex_;
-    std::unordered_map<FileIdentity, bool, FileIdentityHash> known_;
+    std::unordered_map<FileIdentity, NameFacts, FileIdentityHash> known_;
 };
 
 struct ScanOptions {
@@ -60,7 +67,7 @@ struct ScanOptions {
     int procDir = -1;  // procRoot opened as a directory, when the caller has it open
     pid_t selfPid = -1;
     bool useProcmapQuery = true;
-    OtherNamesCache* otherNames = nullptr;  // shared by the workers of a walk; nullptr: none
+    NameFactsCache* nameFacts = nullptr;  // shared by the workers of a walk; nullptr: none
 };
 
 // A root directory: its mount and its inode. Two processes with the same root see the same files
@@ -102,6 +109,7 @@ private:
     void TakeLine(std::string_view line, pid_t pid);
     void AddExecutable(pid_t pid);
     void NoteRoot(pid_t pid);
+    void NameFile(MappedFile& file, const FileIdentity& id);
     void Count(MappedFile& file, pid_t pid);
     bool OfAnotherUser(pid_t pid) const;
 

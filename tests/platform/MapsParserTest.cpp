@@ -106,6 +106,8 @@ TEST(MapsParser, FontAndFilePaths) {
         {"/memfd:jit (deleted)", false, false},
         {"/SYSV00000000 (deleted)", false, false},
         {"/dev/zero (deleted)", false, false},
+        {"/dev/shm/libhidden.so", false, true},
+        {"/dev/dri/card0", false, true},  // only the file itself tells that it is a device
         {"/device/lib.so", false, true},
         {"[vdso]", false, false},
         {"anon_inode:[perf_event]", false, false},

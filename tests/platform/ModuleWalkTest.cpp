@@ -329,6 +329,37 @@ TEST_F(WalkTest, ProcmapQueryAndTextGiveTheSameList) {
     EXPECT_GT(usage[kv::test::BinFile("walk_mapper")], 0u);
 }
 
+// Code hidden in /dev/shm is a module as it is anywhere else; a device mapped as code (a private
+// mapping of /dev/zero) and shared anonymous memory ("/dev/zero (deleted)") are none. Both ways of
+// reading.
+TEST_F(WalkTest, ARegularFileUnderDevIsAModuleAndADeviceIsNone) {
+    TempDir dir;
+    const std::string library = "/dev/shm/libkvhidden-" + dir.Tag() + ".so";
+    if (access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "/dev/shm cannot be written here";
+    kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), library);
+    struct Removal {
+        std::string path;
+        ~Removal() { unlink(path.c_str()); }
+    } removal{library};
+    kv::test::MapperProcess mapper({library});
+    if (!mapper.ready()) GTEST_SKIP() << "/dev/shm does not allow running code here";
+    FileMapping zero("/dev/zero", PROT_READ | PROT_EXEC);
+    void* shared = mmap(nullptr, 4096, PROT_READ | PROT_EXEC, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_TRUE(zero.mapped());
+    ASSERT_NE(shared, MAP_FAILED);
+    for (bool query : {true, false}) {
+        kv::WalkSettings s;
+        s.useProcmapQuery = query;
+        kv::SetWalkSettings(s);
+        const std::map<std::string, uint32_t> usage = UsageByPath(kv::SnapshotModules());
+        const char* how = query ? "ioctl" : "text";
+        EXPECT_EQ(usage.count(library) ? usage.at(library) : 0u, 1u) << how;
+        EXPECT_EQ(usage.count("/dev/zero"), 0u) << how;
+        EXPECT_EQ(usage.count("/dev/zero (deleted)"), 0u) << how;
+    }
+    munmap(shared, 4096);
+}
+
 // One file under two names (hard links): the smallest name in byte order, both ways of reading,
 // whichever name lies at the lower address. The ioctl meets "zz.so" first here.
 TEST_F(WalkTest, AFileWithTwoNamesShowsUnderTheSmallest) {

@@ -27,7 +27,9 @@
 #include "ListRegistry.h"
 #include "ListStore.h"
 #include "MessageBox.h"
+#include "ModuleWalk.h"
 #include "PathText.h"
+#include "ProcessUsers.h"
 #include "Twips.h"
 
 namespace kv {
@@ -296,8 +298,10 @@ std::optional<QString> ListForm::ChooseVersionFile(const SelectedItem& selected,
     // A file deleted since it was mapped is no longer on disk; the module information window
     // reads it through a process that still maps it.
     if (bytes.ends_with(" (deleted)")) return TextFromBytes(bytes);
+    // A file of another mount namespace is read through the root of a process that maps it.
     DosFindData facts;
-    if (!FindFirstFile(bytes.c_str(), kAttrNormal, &facts)) {
+    if (!FindFirstFile(bytes.c_str(), kAttrNormal, &facts) &&
+        ReachableFilePath(bytes, GetWalkSettings().procRoot).empty()) {
         MsgBox(QStringLiteral("Could not locate ") + ShownText(shown) + QStringLiteral(" on disk"));
         return std::nullopt;
     }

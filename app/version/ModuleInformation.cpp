@@ -86,11 +86,14 @@ void AddElfFile(ModuleInformation& info, const std::string& path, const ElfFacts
 }
 
 // Where the facts of a mapped path are read, and what the window says of the mapping: a
-// deleted file through the mapping of a process that still has it.
+// deleted file through the mapping of a process that still has it, a file of another mount
+// namespace through the root of a process that maps it.
 std::string MappingState(const std::string& path, std::string* readFrom) {
     FileUser user;
     MappedIdentity mappedId, diskId;
-    const bool mapped = FindMappingByPath(path, ProcRoot(), &user, &mappedId);
+    const bool here = IdentityOfFile(path, &diskId);
+    const bool mapped =
+        FindMappingByPath(path, ProcRoot(), &user, &mappedId, here ? &diskId : nullptr);
     if (EndsWith(path, kDeleted)) {
         if (!mapped) {
             readFrom->clear();
@@ -104,9 +107,12 @@ std::string MappingState(const std::string& path, std::string* readFrom) {
         return "Deleted or replaced since it was mapped: the processes that use it need a restart";
     }
     if (!mapped) return "No process maps this file now";
-    if (!IdentityOfFile(path, &diskId)) return "The mapped file is gone from the disk";
-    if (diskId.inode != mappedId.inode || diskId.devMajor != mappedId.devMajor ||
-        diskId.devMinor != mappedId.devMinor)
+    if (!here) {
+        const std::string inRoot = PathInProcessRoot(ProcRoot(), user.pid, path);
+        if (!IdentityOfFile(inRoot, &diskId)) return "The mapped file is gone from the disk";
+        *readFrom = inRoot;
+    }
+    if (!(diskId == mappedId))
         return "Replaced since it was mapped: the processes that use it need a restart";
     return "The file on disk is the one mapped";
 }
@@ -149,10 +155,10 @@ LoadedKernelModule FindLoadedModule(const std::string& modulesText, const std::s
 
 bool IsModuleInformationFile(const std::string& path) {
     if (EndsWith(path, kDeleted)) return true;
+    const std::string file = ReachableFilePath(path, ProcRoot());
     uint32_t handle = 0;
-    if (GetFileVersionInfoSize(path.c_str(), &handle) != 0) return false;
-    const std::string head = ReadFileUpTo(path, 8);
-    return IsElfMagic(head) || IsXzMagic(head) || IsZstdMagic(head);
+    if (file.empty() || GetFileVersionInfoSize(file.c_str(), &handle) != 0) return false;
+    return IsElfOrPackedFile(file);
 }
 
 ModuleInformation ReadModuleInformation(const std::string& path) {

@@ -109,6 +109,18 @@ std::string DecodeMapsPath(std::string_view path) {
     return out;
 }
 
+std::string MapsTextOf(std::string_view path) {
+    std::string text;
+    text.reserve(path.size());
+    for (char c : path) {
+        if (c == '\n')
+            text += "\\012";
+        else
+            text += c;
+    }
+    return text;
+}
+
 bool IsFontPath(std::string_view path) {
     if (path.size() >= kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
         path.remove_suffix(kDeleted.size());

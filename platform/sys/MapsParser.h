@@ -24,6 +24,9 @@ bool ParseMapsLine(std::string_view line, MapsLine* out);
 // The file's own name from a maps pathname: the maps text writes a newline in a name as "\012"
 // (the only character it escapes), which becomes the newline again.
 std::string DecodeMapsPath(std::string_view path);
+// A file's name as the maps text shows it: a newline as "\012". A name that holds those four
+// characters itself shows the same, so a match by this text is checked by the file's identity.
+std::string MapsTextOf(std::string_view path);
 
 // The endings of font file names, in lower case; a name has them in any case.
 inline constexpr std::string_view kFontEndings[] = {".ttf", ".otf", ".ttc",  ".pfa",

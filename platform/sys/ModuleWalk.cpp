@@ -14,6 +14,7 @@
 #include "Loader.h"
 #include "ModuleHandles.h"
 #include "ProcessScan.h"
+#include "ProcessUsers.h"
 #include "WalkPool.h"
 
 namespace kv {
@@ -152,7 +153,7 @@ uint32_t OwnUsage(dev_t dev, ino_t ino, bool selfMaps) {
 // A process in another mount namespace names files by its own root.
 std::string FactsPath(const WalkSettings& s, const std::string& path, pid_t somePid) {
     if (somePid == 0 || access(path.c_str(), F_OK) == 0) return path;
-    std::string inRoot = s.procRoot + "/" + std::to_string(somePid) + "/root" + path;
+    std::string inRoot = PathInProcessRoot(s.procRoot, somePid, path);
     return access(inRoot.c_str(), F_OK) == 0 ? inRoot : path;
 }
 

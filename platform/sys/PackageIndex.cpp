@@ -197,7 +197,7 @@ void PackageIndex::AddList(std::string_view listName, std::string text) {
         const Slot entry = MakeSlot(path, id);
         Shard& shard = shards_[ShardOf(entry.hash)];
         shard.Reserve(shard.used + 1);
-        shard.Insert(entry);
+        if (Slot* kept = shard.Insert(entry)) KeepDiverter(kept, entry);
     });
 }
 
@@ -242,7 +242,8 @@ void PackageIndex::AddListFolder(int dir, const std::vector<std::string>& listFi
             for (const auto& parts : hashed) count += parts[s].size();
             shards_[s].Reserve(shards_[s].used + count);
             for (const auto& parts : hashed)
-                for (const Slot& entry : parts[s]) shards_[s].Insert(entry);
+                for (const Slot& entry : parts[s])
+                    if (Slot* kept = shards_[s].Insert(entry)) KeepDiverter(kept, entry);
         }
     });
 }
@@ -258,18 +259,18 @@ void PackageIndex::Shard::Reserve(size_t paths) {
         if (slot.text != nullptr) Insert(slot);
 }
 
-void PackageIndex::Shard::Insert(const Slot& entry) {
+PackageIndex::Slot* PackageIndex::Shard::Insert(const Slot& entry) {
     const size_t mask = table.size() - 1;
     for (size_t at = entry.hash & mask;; at = (at + 1) & mask) {
         Slot& slot = table[at];
         if (slot.text == nullptr) {
             slot = entry;
             ++used;
-            return;
+            return nullptr;
         }
         if (slot.hash == entry.hash && slot.size == entry.size &&
             std::memcmp(slot.text, entry.text, entry.size) == 0)
-            return;
+            return &slot;
     }
 }
 
@@ -290,20 +291,37 @@ size_t PackageIndex::PathCount() const {
 }
 
 // The diversions file holds three lines a diversion: the diverted path, where it went, and the
-// package that diverts it (":" for a local one).
+// package that diverts it (":" for a local one):
+//   /usr/bin/perf
+//   /usr/bin/perf.wrapper
+//   linux-perf
 void PackageIndex::AddDiversions(std::string_view text) {
+    std::string_view lines[3];
     int field = 0;
     ForEachLine(text, [&](std::string_view line) {
-        if (field < 2 && !line.empty()) diverted_.emplace(line);
+        lines[field] = line;
         field = (field + 1) % 3;
+        if (field != 0) return;
+        if (!lines[0].empty()) diverted_.emplace(lines[0], lines[2]);
+        if (!lines[1].empty()) diverted_.emplace(lines[1], std::string());
     });
 }
 
+void PackageIndex::KeepDiverter(Slot* kept, const Slot& entry) const {
+    if (diverted_.empty()) return;
+    const auto diversion = diverted_.find(std::string(entry.text, entry.size));
+    if (diversion != diverted_.end() && diversion->second == packages_[entry.package].name)
+        kept->package = entry.package;
+}
+
 const PackageRecord* PackageIndex::Find(std::string_view path) const {
-    if (!diverted_.empty() && diverted_.count(std::string(path))) return nullptr;
     const uint64_t hash = std::hash<std::string_view>{}(path);
     const Slot* slot = shards_[ShardOf(hash)].Find(hash, path);
-    return slot ? &packages_[slot->package] : nullptr;
+    const PackageRecord* owner = slot ? &packages_[slot->package] : nullptr;
+    if (diverted_.empty()) return owner;
+    const auto diversion = diverted_.find(std::string(path));
+    if (diversion == diverted_.end()) return owner;
+    return owner != nullptr && owner->name == diversion->second ? owner : nullptr;
 }
 
 const PackageRecord* PackageIndex::Owner(std::string_view path) const {

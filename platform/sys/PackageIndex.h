@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace kv {
@@ -39,7 +38,9 @@ public:
     void AddList(std::string_view listName, std::string text);
     void AddDiversions(std::string_view text);
 
-    // The package that owns path, nullptr for a file of no package or a diverted one. A path
+    // The package that owns path, nullptr for a file of no package or a diverted one (unless the
+    // diverting package lists that path itself: its own file stays in place, as /usr/bin/perf
+    // of linux-perf). A path
     // under /usr/bin, /usr/sbin or /usr/lib* also matches its package's /bin, /sbin or /lib* entry
     // and the other way round, as merged-/usr systems map one and list the other.
     const PackageRecord* Owner(std::string_view path) const;
@@ -82,7 +83,8 @@ private:
         std::vector<Slot> table;
         size_t used = 0;
         void Reserve(size_t paths);
-        void Insert(const Slot& entry);  // the first package to list a path keeps it
+        // The first package to list a path keeps it; a later one gets the slot kept.
+        Slot* Insert(const Slot& entry);
         const Slot* Find(uint64_t hash, std::string_view path) const;
     };
     static Slot MakeSlot(std::string_view path, uint32_t package);
@@ -98,7 +100,11 @@ private:
     std::vector<PackageRecord> packages_;
     std::unordered_map<std::string, uint32_t> packageIds_;  // "name" and "name:arch"
     Shard shards_[1 << kShardBits];
-    std::unordered_set<std::string> diverted_;
+    // Where a path listed by several packages is diverted by one of them, that one keeps it.
+    void KeepDiverter(Slot* kept, const Slot& entry) const;
+    // The diverted paths: the path a diversion moves, with the package that diverts it, and where
+    // it moves it to, with no package.
+    std::unordered_map<std::string, std::string> diverted_;
 };
 
 // The program's index. StartPackageIndex starts a worker that builds it (at program start, so

@@ -191,27 +191,46 @@ std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::st
     return users;
 }
 
-bool FindMappingByPath(const std::string& mapsPath, const std::string& procRoot, FileUser* user,
-                       MappedIdentity* identity) {
+bool FindMappingByPath(const std::string& path, const std::string& procRoot, FileUser* user,
+                       MappedIdentity* identity, const MappedIdentity* wanted) {
+    const std::string text = MapsTextOf(path);
     const auto chunk = std::make_unique_for_overwrite<char[]>(kChunk);
+    bool found = false;
     for (pid_t pid : ListProcesses(procRoot)) {
-        bool hit = false;
+        bool wantedHere = false;
         const std::string maps = procRoot + "/" + std::to_string(pid) + "/maps";
-        ForEachFileLine(maps, chunk.get(), [&](std::string_view text) {
+        ForEachFileLine(maps, chunk.get(), [&](std::string_view lineText) {
             MapsLine line;
-            if (hit || !ParseMapsLine(text, &line) || line.inode == 0 ||
-                DecodeMapsPath(line.path) != mapsPath)
+            if (wantedHere || !ParseMapsLine(lineText, &line) || line.inode == 0 ||
+                line.path != text)
                 return;
-            hit = true;
+            const MappedIdentity seen{line.devMajor, line.devMinor, line.inode};
+            wantedHere = wanted != nullptr && seen == *wanted;
+            if (found && !wantedHere) return;
+            found = true;
+            *user = FileUser{};
             user->pid = pid;
-            user->path = mapsPath;
+            user->path = path;
             user->start = line.start;
             user->end = line.end;
-            *identity = {line.devMajor, line.devMinor, line.inode};
+            *identity = seen;
         });
-        if (hit) return true;
+        if (found && (wanted == nullptr || wantedHere)) return true;
     }
-    return false;
+    return found;
+}
+
+std::string PathInProcessRoot(const std::string& procRoot, pid_t pid, const std::string& path) {
+    return procRoot + "/" + std::to_string(pid) + "/root" + path;
+}
+
+std::string ReachableFilePath(const std::string& path, const std::string& procRoot) {
+    if (access(path.c_str(), F_OK) == 0) return path;
+    FileUser user;
+    MappedIdentity identity;
+    if (!FindMappingByPath(path, procRoot, &user, &identity)) return {};
+    const std::string inRoot = PathInProcessRoot(procRoot, user.pid, path);
+    return access(inRoot.c_str(), F_OK) == 0 ? inRoot : std::string();
 }
 
 bool FindFileUsers(const std::string& path, const std::string& procRoot,

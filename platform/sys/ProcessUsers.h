@@ -34,10 +34,24 @@ std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::st
 // The identity of a regular file on disk; false when it is none or cannot be reached.
 bool IdentityOfFile(const std::string& path, MappedIdentity* identity);
 
-// The first process that maps a file under exactly this maps path (with " (deleted)" when it
-// says so) and the identity that its maps give; false when none does.
-bool FindMappingByPath(const std::string& mapsPath, const std::string& procRoot, FileUser* user,
-                       MappedIdentity* identity);
+inline bool operator==(const MappedIdentity& a, const MappedIdentity& b) {
+    return a.inode == b.inode && a.devMajor == b.devMajor && a.devMinor == b.devMinor;
+}
+
+// The first process that maps a file under exactly this path (with " (deleted)" when its maps
+// say so) and the identity that its maps give; false when none does. With wanted, a mapping of
+// that file comes before any other under the same path: the maps text shows a newline in a name
+// as "\012", as it shows a name that holds those four characters.
+bool FindMappingByPath(const std::string& path, const std::string& procRoot, FileUser* user,
+                       MappedIdentity* identity, const MappedIdentity* wanted = nullptr);
+
+// A path as a process in another mount namespace names it, reached through its root:
+// <procRoot>/<pid>/root<path>.
+std::string PathInProcessRoot(const std::string& procRoot, pid_t pid, const std::string& path);
+
+// Where the file that processes map under path can be read: path itself when it names a file
+// here, else through the root of a process that maps it (a container's file); empty when neither.
+std::string ReachableFilePath(const std::string& path, const std::string& procRoot);
 
 // Every process that maps the file at path: the file on disk by its identity, or, when path
 // names no file here (one deleted since it was mapped, " (deleted)"), the file that a process's

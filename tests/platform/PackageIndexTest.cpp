@@ -47,6 +47,39 @@ TEST(PackageIndexTest, OwnersAndVersionsOfTheFixtureDatabase) {
     EXPECT_EQ(owner->architecture, "amd64");
 }
 
+// dpkg -S names the diverting package for its own file left in place (/usr/bin/perf of
+// linux-perf, /usr/bin/pg_config of postgresql-common, which libpq-dev lists too), and no package
+// for where a diversion moved a file, nor for a local diversion.
+TEST(PackageIndexTest, ADivertingPackagesOwnFileIsItsFile) {
+    const char* kStatus =
+        "Package: linux-perf\nVersion: 6.1.76-1\n\n"
+        "Package: postgresql-common\nVersion: 248\n\n"
+        "Package: libpq-dev\nVersion: 15.6-0\n";
+    const char* kDiversions =
+        "/usr/bin/perf\n/usr/bin/perf.wrapper\nlinux-perf\n"
+        "/usr/bin/pg_config\n/usr/bin/pg_config.libpq-dev\npostgresql-common\n"
+        "/usr/bin/mine\n/usr/bin/mine.orig\n:\n";
+    for (bool diverterFirst : {true, false}) {
+        SCOPED_TRACE(diverterFirst ? "diverter listed first" : "diverter listed last");
+        PackageIndex index;
+        index.AddStatus(kStatus);
+        index.AddDiversions(kDiversions);
+        const std::pair<const char*, const char*> lists[] = {
+            {"postgresql-common", "/usr/bin/pg_config\n"},
+            {"libpq-dev", "/usr/bin/pg_config\n/usr/bin/mine\n"}};
+        for (int i = 0; i < 2; ++i) {
+            const auto& [name, text] = lists[diverterFirst ? i : 1 - i];
+            index.AddList(name, text);
+        }
+        index.AddList("linux-perf", "/usr/bin/perf\n");
+        EXPECT_EQ(index.VersionOf("/usr/bin/perf"), "6.1.76-1");
+        EXPECT_EQ(index.VersionOf("/usr/bin/perf.wrapper"), "");
+        EXPECT_EQ(index.VersionOf("/usr/bin/pg_config"), "248");
+        EXPECT_EQ(index.VersionOf("/usr/bin/pg_config.libpq-dev"), "");
+        EXPECT_EQ(index.VersionOf("/usr/bin/mine"), "");
+    }
+}
+
 TEST(PackageIndexTest, NoDatabaseGivesAnEmptyIndex) {
     kv::test::TempDir dir;
     for (const std::string& root : {dir.path(), dir.File("none")}) {

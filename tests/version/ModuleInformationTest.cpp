@@ -1,10 +1,17 @@
 // The module information of ELF files and kernel modules: a shared library built with chosen
 // facts, this position-independent test program, a deleted library still mapped by a child, a
-// kernel module object plain and compressed, and files that are not what their names say.
+// library of another mount namespace, names with a newline, a kernel module object plain and
+// compressed, files that are not what their names say, a FIFO, and hostile ELF files that claim
+// far more work than their size.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <zstd.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +20,7 @@
 #include "ElfReader.h"
 #include "ModuleInformation.h"
 #include "ModuleWalk.h"
+#include "ProcessUsers.h"
 #include "TestSupport.h"
 #include "WalkTestSupport.h"
 
@@ -65,6 +73,90 @@ TEST(ModuleInformationTest, ThisProgramIsAPositionIndependentProgramThatIsMapped
     EXPECT_EQ(Value(info, "Interpreter:"), "/lib64/ld-linux-x86-64.so.2");
     EXPECT_EQ(Value(info, "SONAME:"), "");
     EXPECT_EQ(Value(info, "Mapped File:"), "The file on disk is the one mapped");
+}
+
+// libc.so.6 has an interpreter of its own (it runs), yet it is a shared object: only the PIE flag
+// of a file without a SONAME makes a program, as readelf -h says.
+TEST(ModuleInformationTest, ARunnableSharedLibraryIsASharedObject) {
+    std::ifstream maps("/proc/self/maps");
+    std::string libc;
+    for (std::string line; std::getline(maps, line) && libc.empty();)
+        if (line.size() > 10 && line.ends_with("/libc.so.6")) libc = line.substr(line.find('/'));
+    ASSERT_FALSE(libc.empty());
+    const ElfFacts facts = ReadElfFile(libc);
+    EXPECT_EQ(facts.soname, "libc.so.6");
+    EXPECT_FALSE(facts.interpreter.empty());
+    EXPECT_EQ(facts.type, "shared object");
+}
+
+std::string MapsLineOf(const std::string& file, const std::string& mapsPath) {
+    struct stat st;
+    EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
+    char line[128];
+    std::snprintf(line, sizeof line, "7f0000000000-7f0000010000 r-xp 00000000 %02x:%02x %llu  ",
+                  major(st.st_dev), minor(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+    return line + mapsPath + "\n";
+}
+
+class FixtureProcRootTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = GetWalkSettings();
+        WalkSettings settings = saved_;
+        settings.procRoot = proc_.path();
+        SetWalkSettings(settings);
+    }
+    void TearDown() override { SetWalkSettings(saved_); }
+
+    WalkSettings saved_;
+    kv::test::TempDir proc_;
+};
+
+// A process in another mount namespace maps /srv/kv-ns-only/libkvprobe.so.7, a path that does not
+// exist here: its file is read through that process's root, as the list reads its facts.
+TEST_F(FixtureProcRootTest, ALibraryOfAnotherMountNamespaceIsReadThroughItsRoot) {
+    const std::string path = "/srv/kv-ns-only/libkvprobe.so.7";
+    const std::string inRoot = proc_.path() + "/4242/root" + path;
+    std::filesystem::create_directories(std::filesystem::path(inRoot).parent_path());
+    std::filesystem::copy_file(INFO_PROBE, inRoot);
+    Write(proc_.File("4242/maps"), MapsLineOf(inRoot, path));
+    ASSERT_FALSE(std::filesystem::exists(path));
+
+    EXPECT_EQ(ReachableFilePath(path, proc_.path()), inRoot);
+    EXPECT_TRUE(IsModuleInformationFile(path));
+    const ModuleInformation info = ReadModuleInformation(path);
+    EXPECT_EQ(info.problem, "");
+    EXPECT_EQ(Value(info, "SONAME:"), "libkvprobe.so.7");
+    EXPECT_EQ(Value(info, "Mapped File:"), "The file on disk is the one mapped");
+    EXPECT_EQ(ReachableFilePath("/srv/kv-ns-only/libnone.so", proc_.path()), "");
+}
+
+// The maps text shows a newline in a name as "\012", and a name that holds those four characters
+// the same way: each file is found as the one mapped by its identity.
+TEST(ModuleInformationTest, NamesWithANewlineOrItsEscapeAreFoundMapped) {
+    kv::test::TempDir dir;
+    const std::string newline = dir.File("libkv\nline.so"), escape = dir.File("libkv\\012line.so");
+    std::filesystem::copy_file(INFO_PROBE, newline);
+    std::filesystem::copy_file(INFO_PROBE, escape);
+    kv::test::MapperProcess child({escape, newline});
+    ASSERT_TRUE(child.ready());
+    for (const std::string& path : {newline, escape}) {
+        SCOPED_TRACE(path);
+        const ModuleInformation info = ReadModuleInformation(path);
+        EXPECT_EQ(Value(info, "Mapped File:"), "The file on disk is the one mapped");
+        EXPECT_EQ(Value(info, "SONAME:"), "libkvprobe.so.7");
+    }
+}
+
+// A FIFO at a module path is never opened for reading: nothing waits for a writer.
+TEST(ModuleInformationTest, AFifoAtAModulePathIsNoModuleFile) {
+    kv::test::TempDir dir;
+    for (const char* name : {"libfifo.so", "fifo.ko.xz"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(mkfifo(dir.File(name).c_str(), 0600), 0);
+        EXPECT_FALSE(IsModuleInformationFile(dir.File(name)));
+        EXPECT_EQ(ReadModuleInformation(dir.File(name)).problem, "The file is not a regular file");
+    }
 }
 
 TEST(ModuleInformationTest, ADeletedLibraryIsReadThroughTheProcessThatMapsIt) {
@@ -180,6 +272,124 @@ TEST_F(KernelModuleTest, FilesThatAreNotWhatTheirNamesSayGiveALine) {
     // Only regular files are opened.
     EXPECT_EQ(ReadElfFile(files_.path()).problem, "The file is not a regular file");
     EXPECT_EQ(ReadElfFile("/dev/zero").problem, "The file is not a regular file");
+}
+
+// An ELF64 little-endian shared object: its header, body at offset 64, then its section headers
+// after section 0. Past 0xff00 sections the count goes into section 0, as the format says.
+struct FakeSection {
+    uint32_t type;
+    uint64_t offset;
+    uint64_t size;
+    uint32_t link = 0;
+    uint64_t entsize = 0;
+    uint32_t name = 0;
+};
+
+template <typename T>
+void Append(std::string& out, const T& value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+std::string FakeElf(std::string body, const std::vector<FakeSection>& sections,
+                    uint16_t names = SHN_UNDEF, uint64_t claimedSections = 0) {
+    body.resize((body.size() + 7) / 8 * 8, '\0');
+    const uint64_t count = claimedSections != 0 ? claimedSections : sections.size() + 1;
+    Elf64_Ehdr ehdr{};
+    std::memcpy(ehdr.e_ident, ELFMAG, SELFMAG);
+    ehdr.e_ident[EI_CLASS] = ELFCLASS64;
+    ehdr.e_ident[EI_DATA] = ELFDATA2LSB;
+    ehdr.e_ident[EI_VERSION] = EV_CURRENT;
+    ehdr.e_type = ET_DYN;
+    ehdr.e_machine = EM_X86_64;
+    ehdr.e_version = EV_CURRENT;
+    ehdr.e_ehsize = sizeof ehdr;
+    ehdr.e_shentsize = sizeof(Elf64_Shdr);
+    ehdr.e_shoff = sizeof ehdr + body.size();
+    ehdr.e_shnum = count < SHN_LORESERVE ? static_cast<uint16_t>(count) : 0;
+    ehdr.e_shstrndx = names;
+    std::string out;
+    Append(out, ehdr);
+    out += body;
+    Elf64_Shdr first{};
+    if (ehdr.e_shnum == 0) first.sh_size = count;
+    Append(out, first);
+    for (const FakeSection& section : sections) {
+        Elf64_Shdr shdr{};
+        shdr.sh_name = section.name;
+        shdr.sh_type = section.type;
+        shdr.sh_offset = section.offset;
+        shdr.sh_size = section.size;
+        shdr.sh_link = section.link;
+        shdr.sh_entsize = section.entsize;
+        shdr.sh_addralign = 8;
+        Append(out, shdr);
+    }
+    return out;
+}
+
+// One "GNU" build ID note that fills size bytes.
+std::string BigNote(size_t size) {
+    std::string note;
+    Append(note, Elf64_Nhdr{4, static_cast<Elf64_Word>(size - 16), NT_GNU_BUILD_ID});
+    note.append("GNU\0", 4);
+    note.resize(size, '\x5a');
+    return note;
+}
+
+// count sections of one type over the same region of the body.
+std::vector<FakeSection> SameRegion(size_t count, uint32_t type, uint64_t size) {
+    return std::vector<FakeSection>(count, FakeSection{type, sizeof(Elf64_Ehdr), size});
+}
+
+// A few kilobytes that claim hundreds of times their size in notes, thousands of sections each
+// over the same bytes, or more sections than any file has: each stops at the reader's limits
+// with the facts read before them.
+TEST(HostileElfTest, WorkPastTheLimitsIsRefused) {
+    kv::test::TempDir dir;
+    constexpr size_t kRegion = 16u << 20;
+    const std::string notes = FakeElf(BigNote(kRegion), SameRegion(200, SHT_NOTE, kRegion));
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"notes.so", notes},
+        {"notes.ko.xz", Xz(notes)},
+        {"notes.ko.zst", Zstd(notes)},
+        {"sections.so", FakeElf(BigNote(4096), SameRegion(65000, SHT_NOTE, 4096))},
+        {"sections.ko.xz", Xz(FakeElf(BigNote(4096), SameRegion(65000, SHT_NOTE, 4096)))},
+        {"claimed.so", FakeElf(BigNote(64), SameRegion(1, SHT_NOTE, 64), SHN_UNDEF, 10000000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(dir.File(c.name), c.bytes);
+        EXPECT_EQ(ReadElfFile(dir.File(c.name)).problem, kElfLimitProblem);
+        EXPECT_EQ(ReadModuleInformation(dir.File(c.name)).problem, kElfLimitProblem);
+    }
+    EXPECT_LT(Xz(notes).size(), 8192u);
+}
+
+// String tables without a NUL anywhere: 65,000 dynamic entries and 65,500 section names that
+// all point into one, each looked up without scanning the table again.
+TEST(HostileElfTest, StringTablesWithoutANulGiveEmptyTexts) {
+    constexpr size_t kTable = 1u << 20;
+    std::string body(kTable, 'a');
+    const size_t dynamicAt = sizeof(Elf64_Ehdr) + kTable;
+    for (size_t i = 0; i < 65000; ++i) {
+        Append(body, Elf64_Dyn{i % 2 ? DT_SONAME : DT_NEEDED, {i * 16 % kTable}});
+    }
+    std::vector<FakeSection> sections = {
+        {SHT_STRTAB, sizeof(Elf64_Ehdr), kTable},
+        {SHT_DYNAMIC, dynamicAt, 65000 * sizeof(Elf64_Dyn), 1, sizeof(Elf64_Dyn)}};
+    for (uint32_t i = 0; i < 65500; ++i)
+        sections.push_back({SHT_PROGBITS, sizeof(Elf64_Ehdr), 16, 0, 0, i * 8});
+    kv::test::TempDir dir;
+    Write(dir.File("strtab.so"), FakeElf(body, sections, 1));
+    const ElfFacts facts = ReadElfFile(dir.File("strtab.so"));
+    EXPECT_EQ(facts.problem, "");
+    EXPECT_EQ(facts.soname, "");
+    EXPECT_FALSE(facts.hasModinfo);
+    ASSERT_EQ(facts.needed.size(), kMaxFactEntries);
+    EXPECT_EQ(facts.needed.front(), "");
 }
 
 TEST(LoadedKernelModuleTest, ProcModulesLines) {

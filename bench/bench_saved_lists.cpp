@@ -138,7 +138,8 @@ void BM_RestoreParseOnly(benchmark::State& state) {
         kv::RunTimeError error;
         QStringList rows;
         if (kv::ReadListHeader(lines, &header, &error) != kv::HeaderResult::List ||
-            !kv::ReadListRows(lines, header.kind, &rows, &error) || rows.size() != kRows)
+            kv::ReadListRows(lines, header.kind, &rows, &error) != kv::RowsResult::Read ||
+            rows.size() != kRows)
             std::abort();
     }
 }

@@ -1,21 +1,18 @@
 // Reads arbitrary bytes as a saved list file, as a restore reads it: the header's checks, then
-// every row line. Every row has its seven fields (or is a comparison's heading row), holds no
-// control character, and a saved list's row written again reads back as the same row; bytes go
-// through the text of a row and back unchanged.
+// every row line up to a row limit. Every row has its seven fields (or is a comparison's heading
+// row), holds no control character, and a saved list's row written again reads back as the same
+// row; bytes go through the text of a row and back unchanged.
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "DefaultMaxLen.h"
 #include "ModuleList.h"
 #include "PathText.h"
 #include "SavedListFile.h"
 
 namespace {
-
-// Saved list files of real machines run to a few hundred kilobytes.
-char kMaxLen[] = "-max_len=1048576";
 
 void Check(bool condition) {
     if (!condition) std::abort();
@@ -34,14 +31,8 @@ void CheckRow(const QString& row, const QString& kind) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strncmp((*argv)[i], "-max_len=", 9) == 0) return 0;
-    }
-    static char** args = new char*[static_cast<size_t>(*argc) + 2];
-    for (int i = 0; i < *argc; ++i) args[i] = (*argv)[i];
-    args[(*argc)++] = kMaxLen;
-    args[*argc] = nullptr;
-    *argv = args;
+    // Saved lists of real machines run to a few megabytes, comparisons of two of them more.
+    kv::fuzz::SetDefaultMaxLen(argc, argv, "-max_len=4194304");
     return 0;
 }
 
@@ -54,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kv::RunTimeError error;
     if (kv::ReadListHeader(lines, &header, &error) != kv::HeaderResult::List) return 0;
     QStringList rows;
-    Check(kv::ReadListRows(lines, header.kind, &rows, &error));
+    // A row limit that inputs reach, so that stopping at it is tried too.
+    constexpr qsizetype kMaxRows = 50000;
+    const kv::RowsResult result = kv::ReadListRows(lines, header.kind, &rows, &error, kMaxRows);
+    Check(result == kv::RowsResult::Read ||
+          (result == kv::RowsResult::TooManyRows && rows.size() == kMaxRows));
     Check(static_cast<size_t>(rows.size()) <= size);
     for (const QString& row : rows) CheckRow(row, header.kind);
     return 0;

@@ -10,7 +10,14 @@
 #include <string>
 #include <string_view>
 
+#include "DefaultMaxLen.h"
 #include "TextFile.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The files read as text (saved lists, lists of libraries to load) run to a few megabytes.
+    kv::fuzz::SetDefaultMaxLen(argc, argv, "-max_len=4194304");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int fd = memfd_create("fuzz-textfile", MFD_CLOEXEC);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -28,9 +29,20 @@ struct AutoLoadPrompts {
     std::function<bool(const QString& question)> askAbort;
 };
 
-// Loads every library that the list file at listPath names. Every failure is told, with the
-// loader's text on a new line where the loader failed; a failed load with any line after it
-// asks whether to abort. The file is closed on every way out.
+// What a list file of libraries to load may hold: far more than any real list of a few dozen
+// paths; a line past them is never reached, and nothing of such a file is loaded.
+inline constexpr long long kMaxAutoLoadBytes = 1 << 20;
+inline constexpr size_t kMaxAutoLoadLines = 10000;
+
+// The list file's lines, each trimmed of its surrounding blanks, read whole: false, with the
+// message that tells why, when it cannot be opened or read (a folder, a FIFO or a device is no
+// list file) or is past the limits.
+bool ReadAutoLoadList(const std::string& listPath, std::vector<std::string>* lines,
+                      QString* failure);
+
+// Loads every library that the list file at listPath names, once the whole file is read. Every
+// failure is told, with the loader's text on a new line where the loader failed; a failed load with
+// any line after it asks whether to abort. The file is closed on every way out.
 void AutoLoad(const std::string& listPath, const AutoLoadPrompts& prompts);
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include "SavedListFile.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -195,9 +197,20 @@ CaptionLookup& OpenCaptions() {
     return lookup;
 }
 
-QString ErrorMessage(const RunTimeError& error) {
+// "Error 53--File not found: /home/ann/monday.txt"
+QString ErrorMessage(const RunTimeError& error, const QString& name) {
     return QStringLiteral("Error ") + QString::number(error.number) + QStringLiteral("--") +
-           QString::fromStdString(error.text);
+           QString::fromStdString(error.text) + QStringLiteral(": ") + ShownText(name);
+}
+
+// "/home/ann/monday.txt is larger than 512 MiB, the most that a saved list file may hold."
+void ReportPastLimit(const QString& name, const QString& what) {
+    ReportMessage(ShownText(name) + u' ' + what +
+                  QStringLiteral(", the most that a saved list file may hold."));
+}
+
+void ReportTooLarge(const QString& name) {
+    ReportPastLimit(name, QStringLiteral("is larger than %1 MiB").arg(kMaxListFileBytes >> 20));
 }
 
 }  // namespace
@@ -443,13 +456,16 @@ HeaderResult ReadListHeader(const LineSource& lines, SavedListHeader* header, Ru
     return HeaderResult::List;
 }
 
-bool ReadListRows(const LineSource& lines, const QString& kind, QStringList* rows,
-                  RunTimeError* error) {
+RowsResult ReadListRows(const LineSource& lines, const QString& kind, QStringList* rows,
+                        RunTimeError* error, qsizetype maxRows) {
     std::string bytes;
     int result = 0;
     const bool compare = kind == kKindCompare;
-    while ((result = lines(&bytes, error)) == 0) rows->append(RowFromLineBytes(bytes, compare));
-    return result == kErrInputPastEnd;
+    while ((result = lines(&bytes, error)) == 0) {
+        if (rows->size() >= maxRows) return RowsResult::TooManyRows;
+        rows->append(RowFromLineBytes(bytes, compare));
+    }
+    return result == kErrInputPastEnd ? RowsResult::Read : RowsResult::ReadError;
 }
 
 void SetOpenCaptionLookup(CaptionLookup lookup) {
@@ -463,15 +479,48 @@ bool AlreadyLoaded(const SavedListHeader& header) {
     return FindListByStamp(header.title) >= 0;
 }
 
+// The rows of the file after its header into rows, room made at once for as many as its length
+// holds row lines (up to 262,144; a longer list grows as its rows come). Reports any failure.
+bool ReadOpenRows(const LineSource& lines, const QString& name, const SavedListHeader& header,
+                  int fileNumber, QStringList* rows) {
+    constexpr long long kMaxRowsAtOnce = 1 << 18;
+    rows->reserve(static_cast<qsizetype>(
+        std::clamp(FileLength(fileNumber) / (kListFileColumns + 2), 0LL, kMaxRowsAtOnce)));
+    RunTimeError error;
+    switch (ReadListRows(lines, header.kind, rows, &error)) {
+        case RowsResult::Read:
+            return true;
+        case RowsResult::TooManyRows:
+            ReportPastLimit(name, QStringLiteral("holds more than ") +
+                                      QLocale(QLocale::English).toString(kMaxListFileRows) +
+                                      QStringLiteral(" rows"));
+            return false;
+        case RowsResult::ReadError:
+            break;
+    }
+    if (BytesRead(fileNumber) > kMaxListFileBytes) {
+        ReportTooLarge(name);
+    } else {
+        ReportMessage(ErrorMessage(error, name));
+    }
+    return false;
+}
+
 bool ReadOpenFile(ModuleList& list, const QString& name, int fileNumber) {
+    if (FileLength(fileNumber) > kMaxListFileBytes) {
+        ReportTooLarge(name);
+        return false;
+    }
+    // A file that grows while it is read stops at the same limit (ReadOpenRows tells why).
     const LineSource lines = [fileNumber](std::string* line, RunTimeError* error) {
+        if (BytesRead(fileNumber) > kMaxListFileBytes) return kErrDeviceIO;
         return LineInput(fileNumber, line, error);
     };
     RunTimeError error;
     SavedListHeader header;
     switch (ReadListHeader(lines, &header, &error)) {
         case HeaderResult::ReadError:
-            ReportMessage(ErrorMessage(error));
+            ReportMessage(ErrorMessage(error, name));
             return false;
         case HeaderResult::NotAList:
             ReportMessage(ShownText(name) +
@@ -485,16 +534,8 @@ bool ReadOpenFile(ModuleList& list, const QString& name, int fileNumber) {
                       QStringLiteral(") is already loaded"));
         return false;
     }
-    // Room for the rows at once: as many as the file holds lines of a row's 101 columns and its
-    // line end, up to 262,144 (a longer list grows as its rows come).
-    constexpr long long kMaxRowsAtOnce = 1 << 18;
     QStringList rows;
-    rows.reserve(static_cast<qsizetype>(
-        std::clamp(FileLength(fileNumber) / (kListFileColumns + 2), 0LL, kMaxRowsAtOnce)));
-    if (!ReadListRows(lines, header.kind, &rows, &error)) {
-        ReportMessage(ErrorMessage(error));
-        return false;
-    }
+    if (!ReadOpenRows(lines, name, header, fileNumber, &rows)) return false;
     list.SetTag(header.kind);
     if (header.kind == kKindCompare) {
         list.SetCaption(header.title);
@@ -521,7 +562,7 @@ bool ReadSavedList(ModuleList& list, const QString& name) {
     }
     RunTimeError error;
     if (OpenFile(BytesFromText(name), FileMode::Input, fileNumber, &error) != 0) {
-        ReportMessage(ErrorMessage(error));
+        ReportMessage(ErrorMessage(error, name));
         return false;
     }
     const bool loaded = ReadOpenFile(list, name, fileNumber);

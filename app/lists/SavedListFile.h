@@ -71,9 +71,17 @@ struct SavedListHeader {
 enum class HeaderResult { List, NotAList, ReadError };
 // Reads and checks the five header lines, reading no further than the first that fails.
 HeaderResult ReadListHeader(const LineSource& lines, SavedListHeader* header, RunTimeError* error);
-// Reads the row lines up to the end; false on a read error other than the end.
-bool ReadListRows(const LineSource& lines, const QString& kind, QStringList* rows,
-                  RunTimeError* error);
+// What a saved list file may hold: far more than any real list (a machine's list runs to a few
+// megabytes), and little enough that a hostile file costs a bounded, small multiple of itself.
+inline constexpr long long kMaxListFileBytes = 512LL << 20;
+// As many rows as a file of that size holds in row lines of 101 columns and CR LF.
+inline constexpr qsizetype kMaxListFileRows = kMaxListFileBytes / (kListFileColumns + 2);
+
+enum class RowsResult { Read, ReadError, TooManyRows };
+// Reads the row lines up to the end: ReadError on a read error other than the end, TooManyRows
+// (and no more reading) when a row line follows the maxRows-th.
+RowsResult ReadListRows(const LineSource& lines, const QString& kind, QStringList* rows,
+                        RunTimeError* error, qsizetype maxRows = kMaxListFileRows);
 
 // Whether an open window has this caption (the list windows install it; a restored comparison
 // is already loaded when one does).
@@ -82,7 +90,8 @@ void SetOpenCaptionLookup(CaptionLookup lookup);
 
 // Loads the saved list file name into the window: kind, title or caption, description and base
 // rows, its grid filled with every type and row 1 selected. Reports any failure (no free file
-// number, a read error, a file that is no saved list, a list already loaded) and returns false.
+// number, a read error, a file that is no regular file or is past the limits above, a file that
+// is no saved list, a list already loaded), naming the file, and returns false.
 bool ReadSavedList(ModuleList& list, const QString& name);
 
 }  // namespace kv

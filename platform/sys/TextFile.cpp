@@ -16,6 +16,9 @@ namespace kv {
 namespace {
 
 constexpr int kFileNumbers = 255;
+// The run-time error number of an input that is no regular file, and its text.
+constexpr int kNotRegular = -1;
+const char kNotRegularText[] = "Path/File access error (not a regular file)";
 
 // A file open for reading: its descriptor and a block of it, which lines are cut from whole.
 struct InputFile {
@@ -45,6 +48,7 @@ struct InputFile {
                 return false;
             }
             end = static_cast<size_t>(n);
+            total += static_cast<long long>(n);
             return true;
         }
     }
@@ -53,6 +57,7 @@ struct InputFile {
     std::unique_ptr<char[]> data;
     size_t pos = 0;
     size_t end = 0;
+    long long total = 0;  // bytes read from the file so far
     bool atEnd = false;
     bool failed = false;
 };
@@ -73,6 +78,10 @@ bool ValidNumber(int n) {
 }
 
 int Fail(int number, RunTimeError* err) {
+    if (number == kNotRegular) {
+        if (err != nullptr) *err = {kErrPathFileAccess, kNotRegularText};
+        return kErrPathFileAccess;
+    }
     if (err != nullptr) {
         err->number = number;
         err->text = number == 0 ? std::string() : ErrorText(number);
@@ -118,37 +127,47 @@ int ErrorForErrno(int error, const std::string& path) {
     }
 }
 
-// The opened file, or a run-time error number.
-int Open(const std::string& path, FileMode mode, OpenTextFile* opened) {
-    int flags = O_CLOEXEC;
-    const char* fmode = "r";
+// 0 when a file of this kind may be opened so: never a folder, which opens for reading but is no
+// text file; for input only a regular file, since a FIFO or a device could make a read wait for
+// good or never end.
+int KindError(const struct stat& st, FileMode mode) {
+    if (S_ISDIR(st.st_mode)) return kErrPathFileAccess;
+    if (mode == FileMode::Input && !S_ISREG(st.st_mode)) return kNotRegular;
+    return 0;
+}
+
+int OpenFlags(FileMode mode) {
     switch (mode) {
         case FileMode::Input:
-            flags |= O_RDONLY;
-            break;
+            // Without waiting: a FIFO put there since the check opens at once, and is refused.
+            return O_RDONLY | O_NONBLOCK | O_CLOEXEC;
         case FileMode::Output:
-            flags |= O_WRONLY | O_CREAT | O_TRUNC;
-            fmode = "w";
-            break;
+            return O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
         case FileMode::Append:
-            flags |= O_WRONLY | O_CREAT | O_APPEND;
-            fmode = "a";
             break;
     }
-    int fd = open(path.c_str(), flags, 0666);
-    if (fd < 0) return ErrorForErrno(errno, path);
-    // A folder opens for reading but is no text file.
+    return O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
+}
+
+// The opened file, or a run-time error number (kNotRegular for input that is no regular file).
+int Open(const std::string& path, FileMode mode, OpenTextFile* opened) {
+    // Input that is no regular file is not even opened: opening some devices does something.
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (mode == FileMode::Input && stat(path.c_str(), &st) == 0 && KindError(st, mode) != 0)
+        return KindError(st, mode);
+    const int fd = open(path.c_str(), OpenFlags(mode), 0666);
+    if (fd < 0) return ErrorForErrno(errno, path);
+    const int kind = fstat(fd, &st) == 0 ? KindError(st, mode) : ErrorForErrno(errno, path);
+    if (kind != 0) {
         close(fd);
-        return kErrPathFileAccess;
+        return kind;
     }
     opened->mode = mode;
     if (mode == FileMode::Input) {
         opened->input = std::make_unique<InputFile>(fd);
         return 0;
     }
-    FILE* f = fdopen(fd, fmode);
+    FILE* f = fdopen(fd, mode == FileMode::Output ? "w" : "a");
     if (f == nullptr) {
         const int error = ErrorForErrno(errno, path);
         close(fd);
@@ -283,6 +302,12 @@ long long FileLength(int fileNumber) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return -1;
     return static_cast<long long>(st.st_size);
+}
+
+long long BytesRead(int fileNumber) {
+    std::lock_guard lock(filesMutex);
+    if (!ValidNumber(fileNumber) || files[fileNumber].input == nullptr) return -1;
+    return files[fileNumber].input->total;
 }
 
 int CloseFile(int fileNumber, RunTimeError* err) {

@@ -34,7 +34,8 @@ enum class FileMode { Input, Output, Append };
 // The lowest file number not in use; 0 when every number is in use.
 int FreeFile();
 // Each returns 0 on success or a run-time error number; err (when given) gets number and text
-// (0 and an empty text on success).
+// (0 and an empty text on success). A file opened for input is opened without waiting and must
+// be a regular file: a folder, a FIFO or a device gives 75, its text saying why.
 int OpenFile(const std::string& path, FileMode mode, int fileNumber, RunTimeError* err = nullptr);
 // The next line without its CR LF or LF; 62 when there is none left.
 int LineInput(int fileNumber, std::string* line, RunTimeError* err = nullptr);
@@ -45,6 +46,9 @@ bool AtEof(int fileNumber);
 // The length of an open file in bytes, what is written so far included; -1 for a number that
 // is not open or a file whose length cannot be had.
 long long FileLength(int fileNumber);
+// The bytes read so far from a file open for input (blocks ahead of the lines taken included);
+// -1 for a number that is not open for input.
+long long BytesRead(int fileNumber);
 // Closing a number that is not open does nothing; a write that fails on closing is reported.
 int CloseFile(int fileNumber, RunTimeError* err = nullptr);
 void CloseAllFiles();

@@ -233,4 +233,47 @@ TEST_F(AutoLoadTest, AListFileThatCannotBeFoundOrRead) {
     EXPECT_FALSE(Mapped(dir_.File("libone.so")));
 }
 
+// A list past its limits loads nothing, and says which limit; a FIFO or a device is read without
+// waiting and refused.
+TEST_F(AutoLoadTest, AListPastItsLimitsLoadsNothing) {
+    const std::string first = dir_.File("libone.so") + "\r\n";
+    const std::string limit =
+        ", the most that a list of libraries to load may hold; nothing was "
+        "loaded.";
+    const std::string sparse = dir_.File("sparse.txt");
+    kv::test::WriteFile(sparse, first);
+    ASSERT_EQ(truncate(sparse.c_str(), kMaxAutoLoadBytes + 1), 0);
+    const std::string lines = dir_.File("lines.txt");
+    kv::test::WriteFile(lines, first + std::string(kMaxAutoLoadLines, '\n'));
+    const std::string fifo = dir_.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string notRegular = ": Path/File access error (not a regular file)";
+    const struct {
+        std::string file, message;
+    } cases[] = {
+        {sparse, "Input file " + sparse + " is larger than 1 MiB" + limit},
+        {lines, "Input file " + lines + " holds more than 10,000 lines" + limit},
+        {fifo, "Error 75 accessing input file " + fifo + notRegular},
+        {"/dev/zero", "Error 75 accessing input file /dev/zero" + notRegular},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> read;
+        QString failure;
+        EXPECT_FALSE(ReadAutoLoadList(c.file, &read, &failure)) << c.file;
+        EXPECT_EQ(failure.toStdString(), c.message);
+    }
+    told_.clear();
+    AutoLoadPrompts prompts;
+    prompts.tell = [this](const QString& t) { told_.push_back(t.toStdString()); };
+    AutoLoad(lines, prompts);
+    EXPECT_EQ(told_, std::vector<std::string>{cases[1].message});
+    EXPECT_FALSE(Mapped(dir_.File("libone.so")));
+    // The most lines a list may hold load.
+    kv::test::WriteFile(lines, first + std::string(kMaxAutoLoadLines - 1, '\n'));
+    told_.clear();
+    AutoLoad(lines, prompts);
+    EXPECT_TRUE(told_.empty());
+    EXPECT_TRUE(Mapped(dir_.File("libone.so")));
+}
+
 }  // namespace

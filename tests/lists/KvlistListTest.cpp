@@ -1,6 +1,7 @@
 // kvlist list and kvlist compare run as real processes: what they write, to a file or to
 // standard output, their messages and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QString>
 #include <QStringList>
@@ -98,12 +99,20 @@ TEST_F(KvlistListTest, FailuresAreReportedWithTheirStatus) {
     kv::test::WriteFile(temp_.File("notes.txt"), "shopping list\r\n");
     const std::string list = Saved("a.txt", "05-30-1994 09:12:40", "");
     const std::string comparison = Saved("c.txt", "Compare 1(1) -> 2(2)", "");
+    const std::string fifo = temp_.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const struct {
         std::string args;
         int status;
         std::string err;
     } cases[] = {
-        {"compare " + temp_.File("missing.txt") + " " + list, 1, "Error 53--File not found\n"},
+        {"compare " + temp_.File("missing.txt") + " " + list, 1,
+         "Error 53--File not found: " + temp_.File("missing.txt") + "\n"},
+        // Neither waits: a FIFO without a writer, a device that never ends.
+        {"compare " + fifo, 1,
+         "Error 75--Path/File access error (not a regular file): " + fifo + "\n"},
+        {"compare /dev/zero", 1,
+         "Error 75--Path/File access error (not a regular file): /dev/zero\n"},
         {"compare " + temp_.File("notes.txt"), 1,
          temp_.File("notes.txt") + " does not appear to be a Kelvane saved list file.\n"},
         {"compare " + comparison + " " + list, 1,
@@ -121,7 +130,8 @@ TEST_F(KvlistListTest, FailuresAreReportedWithTheirStatus) {
         {"list --format xml", 2, "kvlist list: --format: xml not in {list,tsv,json}\n" + kListHelp},
         {"list --types DLL,COM", 2,
          "kvlist list: --types: COM not in {DLL,EXE,FON,DRV,VBX,OTHER}\n" + kListHelp},
-        {"compare --format json " + temp_.File("missing.txt"), 1, "Error 53--File not found\n"},
+        {"compare --format json " + temp_.File("missing.txt"), 1,
+         "Error 53--File not found: " + temp_.File("missing.txt") + "\n"},
         {"compare --format tsv " + list + " -o " + temp_.File("no/such/folder.txt"), 1,
          "Could not save " + temp_.File("no/such/folder.txt") + ": No such file or directory\n"},
         {"", 2, "kvlist: A subcommand is required\nRun 'kvlist --help' for its usage.\n"},
@@ -170,7 +180,7 @@ std::vector<ScriptRow> RowsOfListFormat(const std::string& bytes) {
     kv::RunTimeError error;
     QStringList rows;
     EXPECT_EQ(kv::ReadListHeader(lines, &header, &error), kv::HeaderResult::List);
-    EXPECT_TRUE(kv::ReadListRows(lines, header.kind, &rows, &error));
+    EXPECT_EQ(kv::ReadListRows(lines, header.kind, &rows, &error), kv::RowsResult::Read);
     std::vector<ScriptRow> result;
     std::string section;
     for (const QString& row : rows) {

@@ -263,30 +263,65 @@ TEST_F(SavedListFileTest, FailuresShowTheirMessages) {
     Spit(Path("noheader"), "List Title: x\r\nDescription: \r\n \r\nName Path\r\n \r\n");
     Spit(Path("line3"), "List Title: x\r\nDescription: \r\nxx\r\n");
     Spit(Path("long"), "List Title: " + std::string(200000, 'x') + "\r\n");
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    const std::string notRegular = "Error 75--Path/File access error (not a regular file): ";
     const struct {
         std::string file, message;
     } cases[] = {
-        {"missing", "Error 53--File not found"},
-        {"nofolder/x.txt", "Error 76--Path not found"},
-        {"folder", "Error 75--Path/File access error"},
-        {"empty", "Error 62--Input past end of file"},
-        {"short", "Error 62--Input past end of file"},
-        {"binary", Path("binary") + notList},
-        {"noheader", Path("noheader") + notList},
-        {"line3", Path("line3") + notList},
+        {Path("missing"), "Error 53--File not found: " + Path("missing")},
+        {Path("nofolder/x.txt"), "Error 76--Path not found: " + Path("nofolder/x.txt")},
+        {Path("folder"), "Error 75--Path/File access error: " + Path("folder")},
+        // Neither waits: a FIFO that no process writes, a device without an end.
+        {Path("fifo"), notRegular + Path("fifo")},
+        {"/dev/zero", notRegular + "/dev/zero"},
+        {Path("empty"), "Error 62--Input past end of file: " + Path("empty")},
+        {Path("short"), "Error 62--Input past end of file: " + Path("short")},
+        {Path("binary"), Path("binary") + notList},
+        {Path("noheader"), Path("noheader") + notList},
+        {Path("line3"), Path("line3") + notList},
+        // A first line far longer than any row: read (cut), no crash, a list that ends early.
+        {Path("long"), "Error 62--Input past end of file: " + Path("long")},
+    };
+    for (const auto& c : cases) {
+        messages_.clear();
+        TestList list;
+        EXPECT_FALSE(ReadSavedList(list, TextFromBytes(c.file))) << c.file;
+        EXPECT_EQ(messages_, QStringList{QString::fromStdString(c.message)}) << c.file;
+        EXPECT_TRUE(list.BaseRows().isEmpty());
+    }
+}
+
+// Past its limits a file is refused, naming the file and the limit, having read no more than the
+// limit: a sparse file of a tebibyte at once, a header and millions of empty lines (each one a
+// row) at the first row too many.
+TEST_F(SavedListFileTest, FilesPastTheLimitsAreRefused) {
+    {
+        std::ofstream out(Path("sparse.txt"), std::ios::binary);
+        out << FileWith("06-01-1994 08:00:00", "");
+    }
+    ASSERT_EQ(truncate(Path("sparse.txt").c_str(), 1LL << 40), 0);
+    std::string lines = FileWith("06-01-1994 08:00:00", "");
+    lines.append(static_cast<size_t>(kMaxListFileRows) + 1, '\n');
+    Spit(Path("lines.txt"), lines);
+    lines.pop_back();
+    Spit(Path("most.txt"), lines);
+    const std::string limit = ", the most that a saved list file may hold.";
+    const struct {
+        std::string file, message;
+    } cases[] = {
+        {"sparse.txt", Path("sparse.txt") + " is larger than 512 MiB" + limit},
+        {"lines.txt", Path("lines.txt") + " holds more than 5,212,338 rows" + limit},
     };
     for (const auto& c : cases) {
         messages_.clear();
         TestList list;
         EXPECT_FALSE(ReadSavedList(list, Name(c.file))) << c.file;
-        EXPECT_EQ(messages_, QStringList{QString::fromStdString(c.message)}) << c.file;
+        EXPECT_EQ(messages_.join(u'|').toStdString(), c.message);
         EXPECT_TRUE(list.BaseRows().isEmpty());
     }
-    // A first line far longer than any row: read (cut), no crash, a list.
-    messages_.clear();
-    TestList list;
-    EXPECT_FALSE(ReadSavedList(list, Name("long")));
-    EXPECT_EQ(messages_, QStringList{QStringLiteral("Error 62--Input past end of file")});
+    TestList most;
+    ASSERT_TRUE(ReadSavedList(most, Name("most.txt")));
+    EXPECT_EQ(most.BaseRows().size(), kMaxListFileRows);
 }
 
 TEST_F(SavedListFileTest, NoFreeFileNumberIsReported) {
@@ -398,7 +433,7 @@ TEST_F(SavedListFileTest, LinesOfMemoryReadAsTheFileReads) {
     RunTimeError error;
     ASSERT_EQ(ReadListHeader(lines, &header, &error), HeaderResult::List);
     QStringList rows;
-    ASSERT_TRUE(ReadListRows(lines, header.kind, &rows, &error));
+    ASSERT_EQ(ReadListRows(lines, header.kind, &rows, &error), RowsResult::Read);
     EXPECT_EQ(rows, (QStringList{kRow, QStringLiteral("x\t\t \t\t\t\t")}));
 }
 
@@ -476,7 +511,7 @@ TEST_F(FailedSaveTest, AFileThatCannotBeReadIsReported) {
         return text;
     });
     chmod(dir_.c_str(), 0700);
-    EXPECT_EQ(shown, "Error 70--Permission denied");
+    EXPECT_EQ(shown, "Error 70--Permission denied: " + Path("private.txt"));
 }
 
 TEST_F(FailedSaveTest, AFullDiskKeepsTheOldFile) {

@@ -242,7 +242,8 @@ TEST_F(ListWindowTest, ADroppedOrFailedListClosesWithoutAQuestion) {
     EXPECT_FALSE(LoadSucceeded);
     EXPECT_TRUE(restored->LoadFailed());
     EXPECT_EQ(restored->Msg(), QString());
-    EXPECT_EQ(dialogs->MessageTexts(), QStringList{QStringLiteral("Error 76--Path not found")});
+    EXPECT_EQ(dialogs->MessageTexts(),
+              QStringList{QStringLiteral("Error 76--Path not found: /nonexistent/list.txt")});
     sub = restored->SubWindow();
     sub->close();
     Flush();

@@ -66,9 +66,10 @@ TEST_F(TextFileTest, WritesCrLfAndReadsCrLfOrLf) {
 }
 
 // The length of an open file, for reading and for writing (what is buffered counted).
-TEST_F(TextFileTest, FileLengthOfAnOpenFile) {
+TEST_F(TextFileTest, FileLengthAndBytesReadOfAnOpenFile) {
     ASSERT_EQ(OpenFile(Path("len.txt"), FileMode::Output, 3), 0);
     EXPECT_EQ(FileLength(3), 0);
+    EXPECT_EQ(BytesRead(3), -1);
     EXPECT_EQ(PrintLine(3, "first"), 0);
     EXPECT_EQ(FileLength(3), 7);
     EXPECT_EQ(CloseFile(3), 0);
@@ -76,6 +77,10 @@ TEST_F(TextFileTest, FileLengthOfAnOpenFile) {
     ASSERT_EQ(OpenFile(Path("len.txt"), FileMode::Input, 3), 0);
     EXPECT_EQ(FileLength(3), 7);
     EXPECT_EQ(FileLength(0), -1);
+    EXPECT_EQ(BytesRead(3), 0);
+    std::string line;
+    EXPECT_EQ(LineInput(3, &line), 0);
+    EXPECT_EQ(BytesRead(3), 7);
 }
 
 TEST_F(TextFileTest, AppendKeepsWhatIsThere) {
@@ -123,6 +128,8 @@ TEST_F(TextFileTest, LinesAcrossBlocksReadWhole) {
 TEST_F(TextFileTest, OpenErrors) {
     Write("present.txt", "x");
     fs::create_directory(Path("folder"));
+    ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+    const char* const notRegular = "Path/File access error (not a regular file)";
     struct Case {
         std::string path;
         FileMode mode;
@@ -135,6 +142,9 @@ TEST_F(TextFileTest, OpenErrors) {
         {Path("present.txt/below"), FileMode::Input, 76, "Path not found"},
         {Path("folder"), FileMode::Input, 75, "Path/File access error"},
         {Path("folder"), FileMode::Output, 75, "Path/File access error"},
+        // Input is never waited for: a FIFO without a writer, a device without an end.
+        {Path("fifo"), FileMode::Input, 75, notRegular},
+        {"/dev/zero", FileMode::Input, 75, notRegular},
         {"", FileMode::Input, 52, "Bad file name or number"},
     };
     for (const Case& c : cases) {

@@ -3,7 +3,7 @@
 # directly as root, through sudo otherwise; without either it names the packages and the command.
 set -euo pipefail
 build_packages=(cmake g++ make pkgconf qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-    libelf-dev liblzma-dev libzstd-dev
+    libelf-dev liblzma-dev libzstd-dev zlib1g-dev
     libbenchmark-dev nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev lsof poppler-utils
     librsvg2-bin dpkg-dev)
 # Qt's Wayland platform plugin, so that the program starts natively on a Wayland desktop.

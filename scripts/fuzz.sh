@@ -18,6 +18,9 @@ for target in "$build"/fuzz/fuzz_*; do
     # 65,535 entries, and an input that takes a second is a finding, not a slow run.
     case $name in
         fuzz_version) limits=(-max_len=1048576 -timeout=1) ;;
+        # A year of an upgraded system's package log is a few MiB; a cgroup file stays small.
+        fuzz_package_log) limits=(-max_len=4194304 -timeout=10) ;;
+        fuzz_cgroup) limits=(-max_len=65536 -timeout=1) ;;
         *) limits=(-timeout=10) ;;
     esac
     echo "-- $name for ${seconds}s"

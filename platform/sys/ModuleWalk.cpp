@@ -1,19 +1,21 @@
 #include "ModuleWalk.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "FileFind.h"
 #include "Loader.h"
 #include "ModuleHandles.h"
-#include "ProcessScan.h"
 #include "ProcessUsers.h"
 #include "WalkPool.h"
 
@@ -118,8 +120,10 @@ void KeepCosts(const std::string& procRoot, size_t processes,
 }
 
 // Reads every process, spread over a small pool; each worker fills its own table. unreadable
-// receives the processes that could not be read for want of permission.
-MappedFileTable ScanProcesses(const WalkSettings& s, uint32_t* unreadable) {
+// receives the processes that could not be read for want of permission, replaced those that run
+// replaced code.
+MappedFileTable ScanProcesses(const WalkSettings& s, uint32_t* unreadable,
+                              std::vector<ReplacedProcess>* replaced) {
     ProcessQueue queue(s.procRoot);
     if (queue.Expected() == 0) queue.List();  // nothing known to read meanwhile
     NameFactsCache nameFacts;
@@ -137,7 +141,13 @@ MappedFileTable ScanProcesses(const WalkSettings& s, uint32_t* unreadable) {
     });
     KeepCosts(s.procRoot, queue.Expected(), costs);
     *unreadable = 0;
-    for (const ProcessScanner& scanner : scanners) *unreadable += scanner.Denied();
+    for (ProcessScanner& scanner : scanners) {
+        *unreadable += scanner.Denied();
+        std::move(scanner.Replaced().begin(), scanner.Replaced().end(),
+                  std::back_inserter(*replaced));
+    }
+    std::sort(replaced->begin(), replaced->end(),
+              [](const ReplacedProcess& a, const ReplacedProcess& b) { return a.pid < b.pid; });
     MappedFileTable merged = std::move(scanners[0].Table());
     for (unsigned i = 1; i < workers; ++i) MergeTables(&merged, scanners[i].Table());
     return merged;
@@ -155,6 +165,44 @@ std::string FactsPath(const WalkSettings& s, const std::string& path, pid_t some
     if (somePid == 0 || access(path.c_str(), F_OK) == 0) return path;
     std::string inRoot = PathInProcessRoot(s.procRoot, somePid, path);
     return access(inRoot.c_str(), F_OK) == 0 ? inRoot : path;
+}
+
+// Where the copy still mapped of a replaced file is read: "<pid>/map_files/<start>-<end>" of a
+// process that maps it, or "<pid>/exe" of one that runs it, when the link leads to it (root may
+// follow another process's links there, others only where the kernel lets them).
+std::string MappedCopyPath(const WalkSettings& s, pid_t pid, const ReplacedFile& file) {
+    char leaf[64];
+    if (file.start == 0 && file.end == 0) {
+        std::snprintf(leaf, sizeof leaf, "/%d/exe", static_cast<int>(pid));
+    } else {
+        std::snprintf(leaf, sizeof leaf, "/%d/map_files/%llx-%llx", static_cast<int>(pid),
+                      static_cast<unsigned long long>(file.start),
+                      static_cast<unsigned long long>(file.end));
+    }
+    const std::string path = s.procRoot + leaf;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || st.st_ino != file.id.ino) return {};
+    return path;
+}
+
+// The replaced modules of a snapshot, marked, and read through the copy a process still maps.
+void MarkReplaced(const WalkSettings& s, const std::vector<ReplacedProcess>& replaced,
+                  std::vector<ModuleInfo>* modules) {
+    std::unordered_map<FileIdentity, ModuleInfo*, FileIdentityHash> byIdentity;
+    for (ModuleInfo& m : *modules) {
+        if (!m.kernelModule) byIdentity.emplace(FileIdentity{m.dev, m.ino}, &m);
+    }
+    for (const ReplacedProcess& process : replaced) {
+        for (const ReplacedFile& file : process.files) {
+            auto it = byIdentity.find(file.id);
+            if (it == byIdentity.end()) continue;
+            ModuleInfo& m = *it->second;
+            if (m.replaced && m.factsPath != m.path) continue;
+            m.replaced = true;
+            if (std::string copy = MappedCopyPath(s, process.pid, file); !copy.empty())
+                m.factsPath = std::move(copy);
+        }
+    }
 }
 
 void FillEntry(const ModuleInfo& m, size_t index, MODULEENTRY* entry) {
@@ -201,10 +249,12 @@ WalkSettings GetWalkSettings() {
     return EffectiveSettings();
 }
 
-std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable) {
+std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable,
+                                        std::vector<ReplacedProcess>* replaced) {
     WalkSettings s = EffectiveSettings();
     uint32_t denied = 0;
-    MappedFileTable files = ScanProcesses(s, &denied);
+    std::vector<ReplacedProcess> stale;
+    MappedFileTable files = ScanProcesses(s, &denied, &stale);
     if (unreadable != nullptr) *unreadable = denied;
     std::vector<ModuleInfo> modules;
     std::vector<pid_t> otherRootPids;  // per module: the process to look it up through, or 0
@@ -221,6 +271,8 @@ std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable) {
         otherRootPids.push_back(file.otherRoot ? file.somePid : 0);
     }
     FillFactsPaths(s, &modules, otherRootPids);
+    MarkReplaced(s, stale, &modules);
+    if (replaced != nullptr) *replaced = std::move(stale);
     for (KernelModule& k : ReadKernelModules(s.procRoot, s.modulesDep)) {
         ModuleInfo m;
         m.usage = k.useCount;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "ProcessScan.h"
+
 namespace kv {
 
 // The module-walk record. Paths are sized for the platform's longest path.
@@ -47,11 +49,16 @@ struct ModuleInfo {
     uint32_t usage = 0;
     uint16_t handle = 0;
     bool kernelModule = false;
+    // Deleted or replaced since some process mapped it: its file facts are those of the copy
+    // still mapped, read through /proc/<pid>/map_files (or exe) where that may be read.
+    bool replaced = false;
 };
 
 // One whole walk, in no particular order. Never fails: unreadable processes are skipped, and
-// with unreadable given it receives how many were not readable for want of permission.
-std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable = nullptr);
+// with unreadable given it receives how many were not readable for want of permission; with
+// replaced given, the processes that run replaced code, in the order of their ids.
+std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable = nullptr,
+                                        std::vector<ReplacedProcess>* replaced = nullptr);
 
 // Fills the record from a fresh snapshot's first module; false when there is none.
 bool ModuleFirst(MODULEENTRY* entry);

@@ -148,6 +148,14 @@ void PackageIndex::AddStatus(std::string_view text) {
     finish();
 }
 
+std::vector<const PackageRecord*> PackageIndex::PackagesNamedFrom(std::string_view prefix) const {
+    std::vector<const PackageRecord*> found;
+    for (const PackageRecord& record : packages_) {
+        if (!record.version.empty() && record.name.starts_with(prefix)) found.push_back(&record);
+    }
+    return found;
+}
+
 uint32_t PackageIndex::PackageFor(std::string_view listName) {
     auto found = packageIds_.find(std::string(listName));
     if (found != packageIds_.end()) return found->second;
@@ -347,12 +355,24 @@ PackageIndex::Stamp PackageIndex::StatusStamp(const std::string& root) {
     return stamp;
 }
 
+bool PackageIndex::ReadStatus(const std::string& root) {
+    stamp = StatusStamp(root);
+    std::string text;
+    if (!ReadRegular(root + "/status", kMaxFileBytes, text)) return false;
+    AddStatus(text);
+    return true;
+}
+
+std::shared_ptr<const PackageIndex> PackageIndex::BuildStatus(const std::string& root) {
+    auto index = std::make_shared<PackageIndex>();
+    index->ReadStatus(root);
+    return index;
+}
+
 std::shared_ptr<const PackageIndex> PackageIndex::Build(const std::string& root) {
     auto index = std::make_shared<PackageIndex>();
-    index->stamp = StatusStamp(root);
+    if (!index->ReadStatus(root)) return index;
     std::string text;
-    if (!ReadRegular(root + "/status", kMaxFileBytes, text)) return index;
-    index->AddStatus(text);
     if (ReadRegular(root + "/diversions", kMaxFileBytes, text)) index->AddDiversions(text);
     DIR* dir = opendir((root + "/info").c_str());
     if (dir == nullptr) return index;
@@ -409,6 +429,12 @@ void SetPackageDatabase(const std::string& root) {
     program.built.wait(lock, [&] { return !program.building; });
     program.root = root;
     program.index.reset();
+}
+
+std::string PackageDatabase() {
+    ProgramIndex& program = Program();
+    std::lock_guard<std::mutex> lock(program.mutex);
+    return program.root;
 }
 
 void StartPackageIndex() {

@@ -31,6 +31,8 @@ public:
 
     // Reads the database under root; a missing or unreadable database gives an empty index.
     static std::shared_ptr<const PackageIndex> Build(const std::string& root);
+    // The packages and versions of the status file alone, without the owners of files.
+    static std::shared_ptr<const PackageIndex> BuildStatus(const std::string& root);
 
     // The parts of a build, over bytes already read (the fuzz target feeds these).
     void AddStatus(std::string_view text);
@@ -46,6 +48,9 @@ public:
     const PackageRecord* Owner(std::string_view path) const;
     // The owner's version, or empty.
     std::string_view VersionOf(std::string_view path) const;
+
+    // The installed packages whose names begin with prefix ("linux-image-"), in no order.
+    std::vector<const PackageRecord*> PackagesNamedFrom(std::string_view prefix) const;
 
     size_t PathCount() const;
     bool Empty() const { return PathCount() == 0; }
@@ -63,6 +68,7 @@ public:
     Stamp stamp;
 
 private:
+    bool ReadStatus(const std::string& root);
     const PackageRecord* Find(std::string_view path) const;
     uint32_t PackageFor(std::string_view listName);
     // The list files of an info folder (a descriptor), read and indexed by several workers.
@@ -111,6 +117,7 @@ private:
 // that the first list build finds it ready); CurrentPackageIndex waits for that build, and
 // rebuilds when the status file has changed since. Thread-safe.
 void SetPackageDatabase(const std::string& root);  // tests; default kPackageDatabase
+std::string PackageDatabase();
 void StartPackageIndex();
 std::shared_ptr<const PackageIndex> CurrentPackageIndex();
 

@@ -64,6 +64,28 @@ NameFacts FactsOfName(const std::string& name, const FileIdentity& id) {
     return {st.st_nlink > 1 || !leads, leads && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))};
 }
 
+// The inode of a mount namespace ("<pid>/ns/mnt"); 0 when it cannot be read.
+ino_t MountNamespaceOf(int dir, const char* path) {
+    struct stat st;
+    return fstatat(dir, path, &st, 0) == 0 ? st.st_ino : 0;
+}
+
+// Whether the file that a path names now is the mapped one. The maps give the device of the file
+// system's superblock, which on btrfs subvolumes and overlay mounts (anonymous devices, major 0)
+// is not the device that stat reports for the same file: there the inode alone decides.
+bool StillNamesFile(int dir, const char* path, const FileIdentity& id, bool* known) {
+    struct stat st;
+    *known = true;
+    if (fstatat(dir, path, &st, 0) != 0) {
+        // A path that leads nowhere now names no file: the mapped one was deleted. Any other
+        // failure (a folder we may not search) cannot tell.
+        *known = errno == ENOENT || errno == ENOTDIR;
+        return false;
+    }
+    if (st.st_ino != id.ino) return false;
+    return st.st_dev == id.dev || major(st.st_dev) == 0 || major(id.dev) == 0;
+}
+
 }  // namespace
 
 NameFacts NameFactsCache::FactsOf(const std::string& name, const FileIdentity& id) {
@@ -79,7 +101,9 @@ NameFacts NameFactsCache::FactsOf(const std::string& name, const FileIdentity& i
 }
 
 ProcessScanner::ProcessScanner(const ScanOptions& options)
-    : options_(options), ownRoot_(RootOf(AT_FDCWD, "/")) {}
+    : options_(options),
+      ownRoot_(RootOf(AT_FDCWD, "/")),
+      ownMountNamespace_(MountNamespaceOf(AT_FDCWD, "/proc/self/ns/mnt")) {}
 
 ProcessScanner::RootDirectory::RootDirectory(ProcessScanner* scanner, const std::string& procRoot)
     : scanner_(scanner) {
@@ -100,6 +124,7 @@ uint32_t ProcessScanner::ScanProcess(pid_t pid) {
         return 0;
     }
     counted_.clear();
+    code_.clear();
     uint32_t mappings = 0;
     Outcome outcome = Outcome::kUnsupported;
     if (options_.useProcmapQuery) outcome = ScanByQuery(fd.get(), pid, &mappings);
@@ -108,6 +133,7 @@ uint32_t ProcessScanner::ScanProcess(pid_t pid) {
     if (outcome == Outcome::kRead) {
         AddExecutable(pid);
         NoteRoot(pid);
+        CollectReplaced(pid);
     }
     return mappings;
 }
@@ -186,6 +212,7 @@ ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t*
             file.path = name_;
         }
         if (file.filePath && (m.executable || file.font)) Count(file, pid);
+        if (file.filePath && m.executable) NoteCode(file, id, pid, m.start, m.end);
     }
     return any ? Outcome::kRead : Outcome::kEmpty;
 }
@@ -235,6 +262,7 @@ void ProcessScanner::TakeLine(std::string_view line, pid_t pid) {
     if (!file.filePath) return;
     if (path < file.path) file.path.assign(path);
     Count(file, pid);
+    if (m.perms[2] == 'x') NoteCode(file, id, pid, m.start, m.end);
 }
 
 // The main executable counts even when no line maps it as code.
@@ -263,6 +291,7 @@ void ProcessScanner::AddExecutable(pid_t pid) {
         file.filePath = true;
     }
     Count(file, pid);
+    NoteCode(file, id, pid, 0, 0);
 }
 
 // The files this process is the first to map are read through its root when that is not ours.
@@ -275,6 +304,53 @@ void ProcessScanner::NoteRoot(pid_t pid) {
     for (MappedFile* file : counted_) {
         if (file->somePid == pid) file->otherRoot = other;
     }
+}
+
+void ProcessScanner::NoteCode(MappedFile& file, const FileIdentity& id, pid_t pid, uint64_t start,
+                              uint64_t end) {
+    if (file.lastCodePid == pid) return;
+    file.lastCodePid = pid;
+    code_.push_back({&file, id, start, end});
+}
+
+// Another mount namespace than ours, or, where the namespace cannot be read, another root.
+bool ProcessScanner::InContainer(pid_t pid) const {
+    char path[PATH_MAX];
+    if (ProcessFile(options_, pid, "ns/mnt", path, sizeof path)) {
+        const ino_t ns = MountNamespaceOf(DirOf(options_), path);
+        if (ns != 0 && ownMountNamespace_ != 0) return ns != ownMountNamespace_;
+    }
+    if (!ProcessFile(options_, pid, "root", path, sizeof path)) return false;
+    const RootIdentity root = RootOf(DirOf(options_), path);
+    return root.mount != 0 && ownRoot_.mount != 0 && !(root == ownRoot_);
+}
+
+// A container's process names its files by its own root, so its paths are looked up through
+// <pid>/root; the verdict from our own root is the same for every other process and is kept.
+bool ProcessScanner::IsReplaced(MappedFile& file, const FileIdentity& id, pid_t pid,
+                                bool container) const {
+    bool known = false;
+    if (container) {
+        const std::string inRoot = std::to_string(pid) + "/root" + file.path;
+        const std::string path = options_.procDir >= 0 ? inRoot : options_.procRoot + "/" + inRoot;
+        return !StillNamesFile(DirOf(options_), path.c_str(), id, &known) && known;
+    }
+    if (file.verdict == MappedFile::Verdict::kUnknown) {
+        const bool same = StillNamesFile(AT_FDCWD, file.path.c_str(), id, &known);
+        file.verdict = !same && known ? MappedFile::Verdict::kReplaced : MappedFile::Verdict::kSame;
+    }
+    return file.verdict == MappedFile::Verdict::kReplaced;
+}
+
+void ProcessScanner::CollectReplaced(pid_t pid) {
+    if (code_.empty()) return;
+    const bool container = InContainer(pid);
+    ReplacedProcess process{pid, container, {}};
+    for (const CodeMapping& code : code_) {
+        if (IsReplaced(*code.file, code.id, pid, container))
+            process.files.push_back({code.file->path, code.id, code.start, code.end});
+    }
+    if (!process.files.empty()) replaced_.push_back(std::move(process));
 }
 
 void MergeTables(MappedFileTable* into, MappedFileTable& from) {

@@ -41,6 +41,9 @@ struct MappedFile {
     bool filePath = false;  // the name can be a module file (not memfd, a device, ...)
     bool font = false;
     bool otherRoot = false;  // somePid has a root of its own (a container), or one not known
+    pid_t lastCodePid = 0;   // the last process whose code mappings of it were noted
+    // Whether the file that the path names now is still this one, from our own root.
+    enum class Verdict : uint8_t { kUnknown, kSame, kReplaced } verdict = Verdict::kUnknown;
 };
 using MappedFileTable = std::unordered_map<FileIdentity, MappedFile, FileIdentityHash>;
 
@@ -79,6 +82,22 @@ struct RootIdentity {
     bool operator==(const RootIdentity&) const = default;
 };
 
+// A file that a process maps as code, or runs as its main executable, that was deleted or
+// replaced since it was mapped: its path says " (deleted)", or names another file now (or none).
+struct ReplacedFile {
+    std::string path;  // as the maps show it
+    FileIdentity id;
+    uint64_t start = 0;  // one of its mappings in the process, as /proc/<pid>/map_files names it;
+    uint64_t end = 0;    // both 0 for a main executable that no line maps as code
+};
+
+// A process that runs replaced code, and each replaced file it maps.
+struct ReplacedProcess {
+    pid_t pid = 0;
+    bool container = false;  // in another mount namespace, or under another root
+    std::vector<ReplacedFile> files;
+};
+
 class ProcessScanner {
 public:
     explicit ProcessScanner(const ScanOptions& options);
@@ -101,6 +120,8 @@ public:
     // Processes of other users whose maps this scanner was not allowed to open (as non-root);
     // one that ended meanwhile does not count.
     uint32_t Denied() const { return denied_; }
+    // The processes read so far that run replaced code, in the order they were read.
+    std::vector<ReplacedProcess>& Replaced() { return replaced_; }
 
 private:
     enum class Outcome { kRead, kEmpty, kUnsupported };
@@ -111,12 +132,25 @@ private:
     void NoteRoot(pid_t pid);
     void NameFile(MappedFile& file, const FileIdentity& id);
     void Count(MappedFile& file, pid_t pid);
+    void NoteCode(MappedFile& file, const FileIdentity& id, pid_t pid, uint64_t start,
+                  uint64_t end);
+    void CollectReplaced(pid_t pid);
+    bool InContainer(pid_t pid) const;
+    bool IsReplaced(MappedFile& file, const FileIdentity& id, pid_t pid, bool container) const;
     bool OfAnotherUser(pid_t pid) const;
 
     ScanOptions options_;
     RootIdentity ownRoot_;
+    ino_t ownMountNamespace_ = 0;  // 0: not known
     MappedFileTable table_;
     std::vector<MappedFile*> counted_;  // files counted for the process being read
+    struct CodeMapping {
+        MappedFile* file;
+        FileIdentity id;
+        uint64_t start, end;
+    };
+    std::vector<CodeMapping> code_;  // files the process being read maps as code, once each
+    std::vector<ReplacedProcess> replaced_;
     std::vector<char> buffer_;
     std::string name_;
     uint32_t denied_ = 0;

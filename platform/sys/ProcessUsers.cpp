@@ -64,23 +64,6 @@ bool ForEachFileLine(const std::string& path, char* chunk, Take take) {
     return true;
 }
 
-std::string UserName(uid_t uid) {
-    struct passwd entry, *found = nullptr;
-    char buffer[1024];
-    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-        return found->pw_name;
-    return std::to_string(uid);
-}
-
-// The process's owner and command line into user.
-void DescribeProcess(const std::string& procRoot, pid_t pid, FileUser* user) {
-    const std::string dir = procRoot + "/" + std::to_string(pid);
-    struct stat st;
-    if (stat(dir.c_str(), &st) == 0) user->uid = st.st_uid;
-    user->commandLine =
-        CommandLineText(ReadFileUpTo(dir + "/cmdline", kMaxCommandLine), kMaxCommandLine);
-}
-
 // Adds the mapping of file at [start, end) under path, once a path.
 void AddMapping(std::vector<FileUser>* found, size_t first, pid_t pid, std::string path,
                 uint64_t start, uint64_t end) {
@@ -142,6 +125,22 @@ void ScanProcess(const MappedIdentity& file, const std::string& procRoot, pid_t 
 }
 
 }  // namespace
+
+std::string UserName(uid_t uid) {
+    struct passwd entry, *found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+void DescribeProcess(const std::string& procRoot, pid_t pid, FileUser* user) {
+    const std::string dir = procRoot + "/" + std::to_string(pid);
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0) user->uid = st.st_uid;
+    user->commandLine =
+        CommandLineText(ReadFileUpTo(dir + "/cmdline", kMaxCommandLine), kMaxCommandLine);
+}
 
 std::string CommandLineText(std::string_view raw, size_t maxBytes) {
     raw = raw.substr(0, maxBytes);

@@ -59,6 +59,12 @@ std::string ReachableFilePath(const std::string& path, const std::string& procRo
 bool FindFileUsers(const std::string& path, const std::string& procRoot,
                    std::vector<FileUser>* users, std::string* problem);
 
+// The name of a user, or the number when it has none.
+std::string UserName(uid_t uid);
+
+// The process's owner (uid) and command line (commandLine) into user.
+void DescribeProcess(const std::string& procRoot, pid_t pid, FileUser* user);
+
 // A command line as /proc/<pid>/cmdline gives it (arguments ended by NUL bytes): the arguments
 // joined by spaces, control characters as "?", at most maxBytes.
 std::string CommandLineText(std::string_view raw, size_t maxBytes);

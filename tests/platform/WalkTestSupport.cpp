@@ -12,20 +12,21 @@ extern char** environ;
 
 namespace kv::test {
 
-MapperProcess::MapperProcess(const std::vector<std::string>& libraries) {
+MapperProcess::MapperProcess(const std::vector<std::string>& libraries,
+                             const std::vector<std::string>& launcher) {
     int toChild[2], fromChild[2];
     if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    std::string program = BinFile("walk_mapper");
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> args(libraries);
+    std::vector<std::string> args(launcher);
+    args.push_back(BinFile("walk_mapper"));
+    args.insert(args.end(), libraries.begin(), libraries.end());
+    std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid_ = -1;
+    if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
     close(fromChild[1]);

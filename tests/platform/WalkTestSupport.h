@@ -11,10 +11,13 @@
 
 namespace kv::test {
 
-// Runs walk_mapper on the given libraries until Stop (or destruction) ends it.
+// Runs walk_mapper on the given libraries until Stop (or destruction) ends it. With a launcher,
+// the launcher's command runs with walk_mapper's path and the libraries as its last arguments
+// (unshare, sh -c, or a copy of walk_mapper elsewhere).
 class MapperProcess {
 public:
-    explicit MapperProcess(const std::vector<std::string>& libraries);
+    explicit MapperProcess(const std::vector<std::string>& libraries,
+                           const std::vector<std::string>& launcher = {});
     ~MapperProcess();
     MapperProcess(const MapperProcess&) = delete;
     MapperProcess& operator=(const MapperProcess&) = delete;

@@ -11,6 +11,7 @@ namespace kv {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitStale = 3;  // kvlist stale: some process runs replaced code
 
 struct Command {
     CLI::App* app;  // the subcommand, owned by kvlist's command line
@@ -22,9 +23,13 @@ Command AddVersionCommand(CLI::App& kvlist);
 Command AddListCommand(CLI::App& kvlist);
 Command AddCompareCommand(CLI::App& kvlist);
 Command AddWhoCommand(CLI::App& kvlist);
+Command AddStaleCommand(CLI::App& kvlist);
 
 // A usage error that the options' parser cannot see (a wrong count of files), said as the
 // parser's own are: "kvlist COMMAND: message" and where the usage is.
 int UsageError(const CLI::App& command, const std::string& message);
+
+// A text as the lists show it: its control characters as "?", so that it stays on its line.
+std::string Shown(const std::string& text);
 
 }  // namespace kv

@@ -102,20 +102,6 @@ bool WriteFormat(ModuleList& list, const std::string& format, const ByteSink& si
                            : WriteJson(list, changes, comparison, sink);
 }
 
-int WriteToFile(ModuleList& list, const ListOutput& output) {
-    const QString name = TextFromBytes(*output.file);
-    if (output.format == "list") return SaveListToFile(list, name) ? kExitOk : kExitFailed;
-    FileSave file(*output.file);
-    const bool saved = file.Open() &&
-                       WriteFormat(list, output.format,
-                                   [&file](std::string_view bytes) { return file.Write(bytes); }) &&
-                       file.Commit();
-    if (saved) return kExitOk;
-    ReportMessage(QStringLiteral("Could not save ") + ShownText(name) + QStringLiteral(": ") +
-                  QString::fromLocal8Bit(file.ErrorText()));
-    return kExitFailed;
-}
-
 }  // namespace
 
 void AddListOutputOptions(CLI::App& command, ListOutput& output) {
@@ -149,12 +135,28 @@ void KeepListedTypes(ModuleList& list, const ListOutput& output) {
 }
 
 int WriteList(ModuleList& list, const ListOutput& output) {
-    if (output.file) return WriteToFile(list, output);
-    const bool written = WriteFormat(list, output.format, [](std::string_view bytes) {
+    if (output.file && output.format == "list")
+        return SaveListToFile(list, TextFromBytes(*output.file)) ? kExitOk : kExitFailed;
+    return WriteOutput(
+        output.file, [&](const ByteSink& sink) { return WriteFormat(list, output.format, sink); });
+}
+
+int WriteOutput(const std::optional<std::string>& file,
+                const std::function<bool(const ByteSink& sink)>& write) {
+    if (file) {
+        FileSave save(*file);
+        if (save.Open() && write([&save](std::string_view bytes) { return save.Write(bytes); }) &&
+            save.Commit())
+            return kExitOk;
+        ReportMessage(QStringLiteral("Could not save ") + ShownText(TextFromBytes(*file)) +
+                      QStringLiteral(": ") + QString::fromLocal8Bit(save.ErrorText()));
+        return kExitFailed;
+    }
+    const bool written = write([](std::string_view bytes) {
         return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
     });
     if (!written || std::fflush(stdout) != 0) {
-        std::fprintf(stderr, "kvlist: could not write the list: %s\n", std::strerror(errno));
+        std::fprintf(stderr, "kvlist: could not write the output: %s\n", std::strerror(errno));
         return kExitFailed;
     }
     return kExitOk;

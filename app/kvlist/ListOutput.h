@@ -12,11 +12,13 @@
 //         "path":…,"usage":…,"size":…,"date":…,"time":…,"version":…},…]}, a comparison's rows
 //         with "change" first
 #include <CLI/CLI.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ModuleList.h"
+#include "SavedListFile.h"
 
 namespace kv {
 
@@ -35,5 +37,10 @@ void KeepListedTypes(ModuleList& list, const ListOutput& output);
 // Writes the list in its format into the file (replacing it only once all is written) or to
 // standard output; says why on standard error and returns kExitFailed when it cannot.
 int WriteList(ModuleList& list, const ListOutput& output);
+
+// Gives write the sink of the file (replacing it only once all is written) or of standard output,
+// and says on standard error why what it wrote could not be kept: kExitOk or kExitFailed.
+int WriteOutput(const std::optional<std::string>& file,
+                const std::function<bool(const ByteSink& sink)>& write);
 
 }  // namespace kv

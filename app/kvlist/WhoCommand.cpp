@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
-#include "ModuleRow.h"
 #include "ModuleWalk.h"
 #include "ProcessUsers.h"
 
@@ -16,13 +15,6 @@ struct WhoOptions {
     bool json = false;
     std::vector<std::string> paths;
 };
-
-// A text as the lists show it: its control characters as "?", so that it stays on its line.
-std::string Shown(const std::string& text) {
-    std::string shown(text.size() + 1, '\0');
-    shown.resize(CleanedText(text, shown.data()));
-    return shown;
-}
 
 void PrintJson(const std::string& path, const std::vector<FileUser>& users,
                const std::string& problem) {

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "Commands.h"
+#include "ModuleRow.h"
 
 namespace kv {
 namespace {
 
-const AddCommand kCommands[] = {AddVersionCommand, AddListCommand, AddCompareCommand,
-                                AddWhoCommand};
+const AddCommand kCommands[] = {AddVersionCommand, AddListCommand, AddCompareCommand, AddWhoCommand,
+                                AddStaleCommand};
 
 // --help and --version print to standard output and succeed; every other parse error is a usage
 // error, said on standard error.
@@ -26,6 +27,12 @@ int ReportParseError(CLI::App& kvlist, const CLI::ParseError& error) {
 }
 
 }  // namespace
+
+std::string Shown(const std::string& text) {
+    std::string shown(text.size() + 1, '\0');
+    shown.resize(CleanedText(text, shown.data()));
+    return shown;
+}
 
 int UsageError(const CLI::App& command, const std::string& message) {
     const std::string name =
@@ -47,7 +54,7 @@ int main(int argc, char** argv) {
     kvlist.footer(
         "Run 'kvlist COMMAND --help' for a command's options.\n"
         "Exit status: 0 success, 1 a file or list could not be read, built or written, 2 a usage "
-        "error.");
+        "error; kvlist stale: 3 when some process runs replaced code.");
     std::vector<kv::Command> commands;
     for (kv::AddCommand add : kv::kCommands) commands.push_back(add(kvlist));
     try {

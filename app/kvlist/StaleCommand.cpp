@@ -1,0 +1,241 @@
+// kvlist stale [--by unit|process|module] [--format text|tsv|json] [-o FILE]: the processes that
+// run replaced code (a library or program deleted or replaced since they mapped it), with the
+// command that restarts each one's service. It never restarts anything itself.
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "ListOutput.h"
+#include "ReplacedCode.h"
+
+namespace kv {
+namespace {
+
+struct StaleOptions {
+    std::string by = "unit";
+    std::string format = "text";
+    std::optional<std::string> file;
+};
+
+constexpr const char* kArrow = " \u2192 ";
+
+// "2025-06-24 14:36:25", the package log's form, in local time.
+std::string LogTimeText(time_t t) {
+    if (t == 0) return {};
+    struct tm tm;
+    char text[32];
+    localtime_r(&t, &tm);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return text;
+}
+
+std::string Restart(const StaleProcess& process) {
+    return RestartCommand(process.unit, process.managerName);
+}
+
+// How a group of processes is restarted: their unit's command, or by hand.
+std::string UnitHeading(const StaleProcess& process) {
+    const std::string& unit = process.unit.name;
+    const std::string command = Restart(process);
+    if (unit.empty()) return "(no unit): restart each process by hand";
+    const std::string name =
+        process.unit.userUnit ? unit + " (user " + Shown(process.managerName) + ")" : unit;
+    if (command.empty()) return name + ": a scope, restart its processes by hand";
+    return name + ": " + command;
+}
+
+// "libssl3:amd64 3.0.15-1~deb12u1 → 3.0.16-1~deb12u1 (upgraded 2025-06-24 14:36:25)"
+std::string PackageText(const StaleModule& module) {
+    if (module.package.empty()) return "no package";
+    std::string text = module.package + " ";
+    if (module.runningVersion.empty()) return text + module.installedVersion + " installed now";
+    return text + module.runningVersion + kArrow + module.installedVersion + " (upgraded " +
+           LogTimeText(module.upgraded) + ")";
+}
+
+std::string ProcessLine(const StaleProcess& process) {
+    return std::to_string(process.pid) + " " + Shown(process.user) +
+           (process.container ? " [container] " : " ") + process.command;
+}
+
+// The processes in the order --by asks: by unit (processes of no unit last), by process id, or
+// by the first of their replaced files' paths.
+std::vector<const StaleProcess*> Ordered(const StaleReport& report, const std::string& by) {
+    std::vector<const StaleProcess*> order;
+    for (const StaleProcess& process : report.processes) order.push_back(&process);
+    auto key = [&by](const StaleProcess* p) {
+        if (by == "module") return p->modules.front().path;
+        if (by == "unit") return p->unit.name.empty() ? std::string("\xff") : p->unit.name;
+        return std::string();
+    };
+    std::stable_sort(
+        order.begin(), order.end(),
+        [&key](const StaleProcess* a, const StaleProcess* b) { return key(a) < key(b); });
+    return order;
+}
+
+void TextByUnit(const std::vector<const StaleProcess*>& order, std::string* out) {
+    std::string heading;
+    for (const StaleProcess* process : order) {
+        if (std::string next = UnitHeading(*process); next != heading) {
+            heading = std::move(next);
+            *out += heading + "\n";
+        }
+        *out += "    " + ProcessLine(*process) + "\n";
+        for (const StaleModule& module : process->modules)
+            *out += "        " + Shown(module.path) + "\n            " + PackageText(module) + "\n";
+    }
+}
+
+void TextByProcess(const std::vector<const StaleProcess*>& order, std::string* out) {
+    for (const StaleProcess* process : order) {
+        *out += ProcessLine(*process) + "\n    " + UnitHeading(*process) + "\n";
+        for (const StaleModule& module : process->modules)
+            *out += "    " + Shown(module.path) + "\n        " + PackageText(module) + "\n";
+    }
+}
+
+void TextByModule(const StaleReport& report, std::string* out) {
+    std::map<std::string, std::pair<const StaleModule*, std::vector<const StaleProcess*>>> byPath;
+    for (const StaleProcess& process : report.processes) {
+        for (const StaleModule& module : process.modules) {
+            auto& entry = byPath[module.path];
+            if (entry.first == nullptr) entry.first = &module;
+            entry.second.push_back(&process);
+        }
+    }
+    for (const auto& [path, entry] : byPath) {
+        *out += Shown(path) + "\n    " + PackageText(*entry.first) + "\n";
+        for (const StaleProcess* process : entry.second)
+            *out += "    " + ProcessLine(*process) + "\n        " + UnitHeading(*process) + "\n";
+    }
+}
+
+std::string KernelText(const KernelState& kernel) {
+    if (kernel.newestPackage.empty()) return {};
+    return "Kernel: running " + kernel.running + ", newest installed " + kernel.newestPackage +
+           " " + kernel.newestVersion +
+           (kernel.rebootNeeded ? ": reboot needed\n" : ": up to date\n");
+}
+
+std::string Text(const StaleReport& report, const std::string& by) {
+    std::string out;
+    if (by == "module") {
+        TextByModule(report, &out);
+    } else if (by == "unit") {
+        TextByUnit(Ordered(report, by), &out);
+    } else {
+        TextByProcess(Ordered(report, by), &out);
+    }
+    const size_t count = report.processes.size();
+    out += count == 0 ? std::string("No process runs replaced code.\n")
+                      : std::to_string(count) + (count == 1 ? " process runs" : " processes run") +
+                            " replaced code.\n";
+    return out + KernelText(report.kernel);
+}
+
+// One line a process and replaced file: PID User Unit Container Restart Path Package Installed
+// Running Upgraded Command, TAB between.
+std::string Tsv(const StaleReport& report, const std::string& by) {
+    std::string out =
+        "PID\tUser\tUnit\tContainer\tRestart\tPath\tPackage\tInstalled\tRunning\t"
+        "Upgraded\tCommand\n";
+    for (const StaleProcess* process : Ordered(report, by)) {
+        for (const StaleModule& module : process->modules) {
+            out += std::to_string(process->pid) + "\t" + Shown(process->user) + "\t" +
+                   process->unit.name + "\t" + (process->container ? "yes" : "no") + "\t" +
+                   Restart(*process) + "\t" + Shown(module.path) + "\t" + module.package + "\t" +
+                   module.installedVersion + "\t" + module.runningVersion + "\t" +
+                   LogTimeText(module.upgraded) + "\t" + process->command + "\n";
+        }
+    }
+    return out;
+}
+
+nlohmann::ordered_json TextOrNull(const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
+}
+
+nlohmann::ordered_json ProcessJson(const StaleProcess& process) {
+    nlohmann::ordered_json modules = nlohmann::ordered_json::array();
+    for (const StaleModule& module : process.modules) {
+        modules.push_back({{"path", module.path},
+                           {"package", TextOrNull(module.package)},
+                           {"installed_version", TextOrNull(module.installedVersion)},
+                           {"running_version", TextOrNull(module.runningVersion)},
+                           {"upgraded", TextOrNull(LogTimeText(module.upgraded))}});
+    }
+    return {{"pid", process.pid},
+            {"user", process.user},
+            {"unit", TextOrNull(process.unit.name)},
+            {"user_unit", process.unit.userUnit},
+            {"container", process.container},
+            {"command", process.command},
+            {"restart", TextOrNull(Restart(process))},
+            {"modules", std::move(modules)}};
+}
+
+std::string Json(const StaleReport& report, const std::string& by) {
+    nlohmann::ordered_json out;
+    out["processes"] = nlohmann::ordered_json::array();
+    for (const StaleProcess* process : Ordered(report, by))
+        out["processes"].push_back(ProcessJson(*process));
+    const KernelState& kernel = report.kernel;
+    const bool known = !kernel.newestPackage.empty();
+    out["kernel"] = {{"running", kernel.running},
+                     {"newest_package", TextOrNull(kernel.newestPackage)},
+                     {"newest_version", TextOrNull(kernel.newestVersion)},
+                     {"reboot_needed", known ? nlohmann::ordered_json(kernel.rebootNeeded)
+                                             : nlohmann::ordered_json()}};
+    // Paths need not be UTF-8: bytes that are not show as U+FFFD.
+    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
+int RunStale(const StaleOptions& options) {
+    const StaleReport report = FindStaleProcesses();
+    for (const std::string& problem : report.problems)
+        std::fprintf(stderr, "kvlist stale: %s\n", Shown(problem).c_str());
+    if (report.unreadable > 0)
+        std::fprintf(stderr,
+                     "kvlist stale: %u processes of other users could not be read; run as root "
+                     "to see them all\n",
+                     report.unreadable);
+    const std::string text = options.format == "json"  ? Json(report, options.by)
+                             : options.format == "tsv" ? Tsv(report, options.by)
+                                                       : Text(report, options.by);
+    const int written =
+        WriteOutput(options.file, [&text](const ByteSink& sink) { return sink(text); });
+    if (written != kExitOk) return written;
+    return report.processes.empty() ? kExitOk : kExitStale;
+}
+
+}  // namespace
+
+Command AddStaleCommand(CLI::App& kvlist) {
+    auto options = std::make_shared<StaleOptions>();
+    CLI::App* command = kvlist.add_subcommand(
+        "stale",
+        "Print the processes that run replaced code: a library or program deleted or replaced "
+        "since they mapped it (an upgrade's old copy), grouped by their systemd unit with the "
+        "command that restarts it. Nothing is restarted. Exit status 0 when no process runs "
+        "replaced code, 3 when some do.");
+    command->add_option("--by", options->by, "Group by unit, process or module")
+        ->type_name("ORDER")
+        ->check(CLI::IsMember({"unit", "process", "module"}))
+        ->capture_default_str();
+    command->add_option("--format", options->format, "text, tsv or json")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"text", "tsv", "json"}))
+        ->capture_default_str();
+    command
+        ->add_option("-o,--output", options->file,
+                     "Write into FILE, replacing it only once all is written")
+        ->type_name("FILE");
+    return {command, [options] { return RunStale(*options); }};
+}
+
+}  // namespace kv

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "MapsParser.h"
+#include "ProcessUsers.h"
 #include "ProcmapQuery.h"
 
 namespace kv {
@@ -331,9 +332,8 @@ bool ProcessScanner::IsReplaced(MappedFile& file, const FileIdentity& id, pid_t 
                                 bool container) const {
     bool known = false;
     if (container) {
-        const std::string inRoot = std::to_string(pid) + "/root" + file.path;
-        const std::string path = options_.procDir >= 0 ? inRoot : options_.procRoot + "/" + inRoot;
-        return !StillNamesFile(DirOf(options_), path.c_str(), id, &known) && known;
+        const std::string path = PathInProcessRoot(options_.procRoot, pid, file.path);
+        return !StillNamesFile(AT_FDCWD, path.c_str(), id, &known) && known;
     }
     if (file.verdict == MappedFile::Verdict::kUnknown) {
         const bool same = StillNamesFile(AT_FDCWD, file.path.c_str(), id, &known);

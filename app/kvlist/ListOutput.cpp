@@ -46,8 +46,8 @@ std::vector<Change> ChangesOf(const QStringList& rows, bool comparison) {
         } else if (section != nullptr) {
             Change one{section, RowFields(row)};
             if (one.change == std::string_view("Changed")) {
-                one.change = one.fields[0].startsWith(u"(1)") ? "Old" : "New";
-                one.fields[0] = one.fields[0].mid(3);
+                one.change = MarkOf(one.fields[0]) == RowMark::Older ? "Old" : "New";
+                one.fields[0] = UnmarkedName(one.fields[0]);
             }
             changes.push_back(std::move(one));
         }

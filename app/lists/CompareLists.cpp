@@ -90,14 +90,26 @@ void CompareLists(const QStringList& older, const QStringList& newer, QStringLis
     result.append(blank);
     result.append(u'\t' + kChangedHeading);
     for (const ChangedPair& pair : changed) {
-        result.append(Capped(QStringLiteral("(1)") + *pair.older));
-        result.append(Capped(QStringLiteral("(2)") + *pair.newer));
+        result.append(Capped(kOlderMark + *pair.older));
+        result.append(Capped(kNewerMark + *pair.newer));
     }
 }
 
+RowMark MarkOf(QStringView name) {
+    if (name.startsWith(kOlderMark)) return RowMark::Older;
+    if (name.startsWith(kNewerMark)) return RowMark::Newer;
+    return RowMark::None;
+}
+
+QString UnmarkedName(const QString& name) {
+    if (MarkOf(name) == RowMark::None) return name;
+    const qsizetype from = kOlderMark.size();
+    return name.mid(name.size() > from && name[from] == u' ' ? from + 1 : from);
+}
+
 QString CompareTitle(const QString& olderTitle, const QString& newerTitle) {
-    return QStringLiteral("Compare ") + TimeStamp(olderTitle) + QStringLiteral("(1) -> ") +
-           TimeStamp(newerTitle) + QStringLiteral("(2)");
+    return QStringLiteral("Compare ") + TimeStamp(olderTitle) + kOlderMark +
+           QStringLiteral(" -> ") + TimeStamp(newerTitle) + kNewerMark;
 }
 
 ListPair OrderByStamp(ModuleList& first, ModuleList& second) {

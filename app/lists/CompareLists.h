@@ -14,6 +14,17 @@ inline const QString kRemovedHeading = QStringLiteral("**** Removed: ****");
 inline const QString kChangedHeading = QStringLiteral("**** Use count changed: ****");
 inline const QString kCompareSeparator = QStringLiteral("             ");  // 13 spaces
 inline constexpr int kMaxCompareRowLength = 200;
+// The older and the newer row of a changed module carry these right before the name
+// ("(2)libc.so.6"); the comparison's title marks the two stamps the same way.
+inline const QString kOlderMark = QStringLiteral("(1)");
+inline const QString kNewerMark = QStringLiteral("(2)");
+
+enum class RowMark { None, Older, Newer };
+// The mark a row's name begins with.
+RowMark MarkOf(QStringView name);
+// The name without its mark, and without a blank after the mark (a hand-made list file may have
+// one); a name without a mark as it is.
+QString UnmarkedName(const QString& name);
 
 // Appends to result the comparison of older and newer, each in ascending name order without
 // regard to case: the "Added" heading and rows, a blank row, the "Removed" heading and rows,

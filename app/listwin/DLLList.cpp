@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPalette>
 
+#include "CompareLists.h"
 #include "DLLVER.h"
 #include "FormUtil.h"
 #include "Frame.h"
@@ -156,13 +157,7 @@ void DLLList::ShowVersionInfo(bool askForFile) {
         MsgBox(QStringLiteral("Please select a file item to show version info for."));
         return;
     }
-    // Changed rows of a comparison carry "(1)" or "(2)" right before the name ("(2)libc.so.6");
-    // a blank after the mark, as a hand-made list file may have, is not part of the name either.
-    if (selected.name.startsWith(QLatin1String("(1)")) ||
-        selected.name.startsWith(QLatin1String("(2)"))) {
-        selected.name = selected.name.mid(3);
-        if (selected.name.startsWith(u' ')) selected.name = selected.name.mid(1);
-    }
+    selected.name = UnmarkedName(selected.name);
     const std::optional<QString> target = ChooseVersionFile(selected, askForFile);
     if (target && !target->isEmpty()) ShowVersionWindow(*target, this);
 }

@@ -103,4 +103,26 @@ TEST(CompareListsTest, ListsAreTakenInTimeOrderWhicheverComesFirst) {
     }
 }
 
+// The mark of a changed row is taken off its name, with a blank after it, and only a mark.
+TEST(CompareListsTest, MarksAreReadOffTheNamesThatCarryThem) {
+    struct Case {
+        const char* name;
+        RowMark mark;
+        const char* unmarked;
+    };
+    const Case cases[] = {
+        {.name = "(1)libc.so.6", .mark = RowMark::Older, .unmarked = "libc.so.6"},
+        {.name = "(2) libc.so.6", .mark = RowMark::Newer, .unmarked = "libc.so.6"},
+        {.name = "(2)", .mark = RowMark::Newer, .unmarked = ""},
+        {.name = "(3)libc.so.6", .mark = RowMark::None, .unmarked = "(3)libc.so.6"},
+        {.name = "libc.so.6", .mark = RowMark::None, .unmarked = "libc.so.6"},
+        {.name = " (1)x", .mark = RowMark::None, .unmarked = " (1)x"},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(MarkOf(name), c.mark) << c.name;
+        EXPECT_EQ(UnmarkedName(name), QString::fromLatin1(c.unmarked)) << c.name;
+    }
+}
+
 }  // namespace

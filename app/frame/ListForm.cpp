@@ -26,6 +26,7 @@
 #include "ListPrint.h"
 #include "ListRegistry.h"
 #include "ListStore.h"
+#include "MapsParser.h"
 #include "MessageBox.h"
 #include "ModuleWalk.h"
 #include "PathText.h"
@@ -297,7 +298,7 @@ std::optional<QString> ListForm::ChooseVersionFile(const SelectedItem& selected,
     const std::string bytes = ModuleFilePath(shown);
     // A file deleted since it was mapped is no longer on disk; the module information window
     // reads it through a process that still maps it.
-    if (bytes.ends_with(" (deleted)")) return TextFromBytes(bytes);
+    if (bytes.ends_with(kDeletedSuffix)) return TextFromBytes(bytes);
     // A file of another mount namespace is read through the root of a process that maps it.
     DosFindData facts;
     if (!FindFirstFile(bytes.c_str(), kAttrNormal, &facts) &&

@@ -6,21 +6,21 @@ namespace kv {
 
 namespace {
 
-bool IsFontName(QStringView name) {
-    for (std::string_view e : kFontEndings) {
-        if (name.endsWith(QLatin1StringView(e.data(), static_cast<qsizetype>(e.size())),
-                          Qt::CaseInsensitive))
-            return true;
+QLatin1StringView Latin1(std::string_view text) {
+    return QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <size_t N>
+bool EndsWithAny(QStringView name, const std::string_view (&endings)[N],
+                 Qt::CaseSensitivity cs = Qt::CaseSensitive) {
+    for (std::string_view e : endings) {
+        if (name.endsWith(Latin1(e), cs)) return true;
     }
     return false;
 }
 
-bool EndsWithAny(QStringView name, std::initializer_list<QStringView> endings) {
-    for (QStringView e : endings) {
-        if (name.endsWith(e)) return true;
-    }
-    return false;
-}
+// Driver libraries that graphics and video stacks load (and those beginning "libvdpau_").
+constexpr std::string_view kDriverLibraryEndings[] = {"_dri.so", "_drv_video.so", "_icd.so"};
 
 // "libc.so.6", "ld-linux-x86-64.so.2", "libm.so": ".so" at the end or followed by ".".
 bool IsSharedObject(QStringView name) {
@@ -57,11 +57,10 @@ const QString* WindowsTypeCode(QStringView name) {
 }
 
 QString LinuxTypeCode(QStringView name) {
-    if (name.endsWith(u" (deleted)")) name.chop(10);
+    if (name.endsWith(Latin1(kDeletedSuffix))) name.chop(kDeletedSuffix.size());
     if (const QString* code = WindowsTypeCode(name)) return *code;
-    if (IsFontName(name)) return kTypeCodes[kFON];
-    if (EndsWithAny(name, {u".ko", u".ko.xz", u".ko.zst", u".ko.gz", u"_dri.so", u"_drv_video.so",
-                           u"_icd.so"}) ||
+    if (EndsWithAny(name, kFontEndings, Qt::CaseInsensitive)) return kTypeCodes[kFON];
+    if (EndsWithAny(name, kKernelModuleEndings) || EndsWithAny(name, kDriverLibraryEndings) ||
         name.startsWith(u"libvdpau_"))
         return kTypeCodes[kDRV];
     if (IsSharedObject(name)) return kTypeCodes[kDLL];

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ElfReader.h"
+#include "MapsParser.h"
 #include "ModuleWalk.h"
 #include "PackageIndex.h"
 #include "ProcessUsers.h"
@@ -14,12 +15,7 @@ namespace kv {
 
 namespace {
 
-constexpr std::string_view kDeleted = " (deleted)";
 constexpr size_t kMaxModulesFile = 16u << 20;
-
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
 
 std::string ProcRoot() {
     return GetWalkSettings().procRoot;
@@ -45,10 +41,6 @@ std::string ModinfoValue(const ElfFacts& facts, std::string_view key) {
         value += text;
     }
     return value;
-}
-
-bool IsKernelModulePath(const std::string& path) {
-    return EndsWith(path, ".ko") || EndsWith(path, ".ko.xz") || EndsWith(path, ".ko.zst");
 }
 
 void AddKernelModule(ModuleInformation& info, const std::string& path, const ElfFacts& facts) {
@@ -94,7 +86,7 @@ std::string MappingState(const std::string& path, std::string* readFrom) {
     const bool here = IdentityOfFile(path, &diskId);
     const bool mapped =
         FindMappingByPath(path, ProcRoot(), &user, &mappedId, here ? &diskId : nullptr);
-    if (EndsWith(path, kDeleted)) {
+    if (path.ends_with(kDeletedSuffix)) {
         if (!mapped) {
             readFrom->clear();
             return "Deleted since it was mapped; no process maps it any more";
@@ -154,7 +146,7 @@ LoadedKernelModule FindLoadedModule(const std::string& modulesText, const std::s
 }
 
 bool IsModuleInformationFile(const std::string& path) {
-    if (EndsWith(path, kDeleted)) return true;
+    if (path.ends_with(kDeletedSuffix)) return true;
     const std::string file = ReachableFilePath(path, ProcRoot());
     uint32_t handle = 0;
     if (file.empty() || GetFileVersionInfoSize(file.c_str(), &handle) != 0) return false;
@@ -174,9 +166,7 @@ ModuleInformation ReadModuleInformation(const std::string& path) {
     if (facts.hasModinfo || (IsKernelModulePath(path) && !facts.problem.empty()))
         AddKernelModule(info, path, facts);
     else
-        AddElfFile(info,
-                   EndsWith(path, kDeleted) ? path.substr(0, path.size() - kDeleted.size()) : path,
-                   facts, mapped);
+        AddElfFile(info, std::string(WithoutDeletedSuffix(path)), facts, mapped);
     return info;
 }
 

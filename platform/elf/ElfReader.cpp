@@ -363,10 +363,6 @@ ElfFacts ReadFacts(const ElfBytes& bytes, Budget budget) {
     return facts;
 }
 
-bool EndsWith(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
 // The whole of a regular file of at most maxBytes into out; false when it holds more.
 bool ReadAll(int fd, uint64_t fileSize, size_t maxBytes, std::string* out) {
     if (fileSize > maxBytes) return false;
@@ -494,8 +490,8 @@ ElfFacts ReadElfFile(const std::string& path) {
     char head[8];
     const std::string_view magic = Head(fd, size, head);
     const bool xz = IsXzMagic(magic), zstd = IsZstdMagic(magic);
-    if (EndsWith(path, ".xz") && !xz) return Problem("The file is not xz data, as its name says");
-    if (EndsWith(path, ".zst") && !zstd)
+    if (path.ends_with(".xz") && !xz) return Problem("The file is not xz data, as its name says");
+    if (path.ends_with(".zst") && !zstd)
         return Problem("The file is not zstd data, as its name says");
     if (xz || zstd) return ReadPackedFile(fd, size, xz);
     if (!IsElfMagic(magic)) return Problem("The file is not an ELF file");

@@ -6,8 +6,6 @@ namespace kv {
 
 namespace {
 
-constexpr std::string_view kDeleted = " (deleted)";
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -121,10 +119,20 @@ std::string MapsTextOf(std::string_view path) {
     return text;
 }
 
-bool IsFontPath(std::string_view path) {
-    if (path.size() >= kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
-        path.remove_suffix(kDeleted.size());
+std::string_view WithoutDeletedSuffix(std::string_view path) {
+    if (path.ends_with(kDeletedSuffix)) path.remove_suffix(kDeletedSuffix.size());
+    return path;
+}
+
+bool IsKernelModulePath(std::string_view path) {
+    for (std::string_view ending : kKernelModuleEndings) {
+        if (path.ends_with(ending)) return true;
     }
+    return false;
+}
+
+bool IsFontPath(std::string_view path) {
+    path = WithoutDeletedSuffix(path);
     for (std::string_view ending : kFontEndings) {
         if (EndsWithNoCase(path, ending)) return true;
     }

@@ -28,6 +28,17 @@ std::string DecodeMapsPath(std::string_view path);
 // characters itself shows the same, so a match by this text is checked by the file's identity.
 std::string MapsTextOf(std::string_view path);
 
+// The maps text adds this to the pathname of a file deleted (or replaced) since it was mapped;
+// the lists show it so.
+inline constexpr std::string_view kDeletedSuffix = " (deleted)";
+// The pathname without kDeletedSuffix, when it ends in it.
+std::string_view WithoutDeletedSuffix(std::string_view path);
+
+// The endings of kernel module file names, plain or compressed.
+inline constexpr std::string_view kKernelModuleEndings[] = {".ko", ".ko.xz", ".ko.zst", ".ko.gz"};
+// A kernel module by its file name (one of kKernelModuleEndings, as written).
+bool IsKernelModulePath(std::string_view path);
+
 // The endings of font file names, in lower case; a name has them in any case.
 inline constexpr std::string_view kFontEndings[] = {".ttf", ".otf", ".ttc",  ".pfa",
                                                     ".pfb", ".pcf", ".woff", ".woff2"};

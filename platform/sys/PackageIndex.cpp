@@ -91,19 +91,15 @@ std::string_view FieldValue(std::string_view line, std::string_view field) {
     return value;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // The other spelling of a path on a merged-/usr system: "/usr/lib/x" for "/lib/x" and the other
 // way round, for bin, sbin and the lib folders; empty for any other path.
 std::string MergedUsrAlias(std::string_view path) {
     static constexpr std::string_view kMerged[] = {"/bin/",   "/sbin/",  "/lib/",
                                                    "/lib32/", "/lib64/", "/libx32/"};
-    const bool underUsr = StartsWith(path, "/usr/");
+    const bool underUsr = path.starts_with("/usr/");
     const std::string_view rest = underUsr ? path.substr(4) : path;
     for (std::string_view top : kMerged) {
-        if (!StartsWith(rest, top)) continue;
+        if (!rest.starts_with(top)) continue;
         return underUsr ? std::string(rest) : "/usr" + std::string(path);
     }
     return {};

@@ -254,6 +254,8 @@ TEST_F(KernelModuleTest, FilesThatAreNotWhatTheirNamesSayGiveALine) {
         {"cut.ko.xz", truncated, "The file's xz data is damaged"},
         {"cut.ko.zst", Zstd(module_).substr(0, 200), "The file's zstd data is damaged"},
         {"notelf.ko.xz", Xz("not an ELF file at all"), "The unpacked file is not an ELF file"},
+        // A gzip-packed module is a kernel module, as the lists type it, whose facts are unread.
+        {"packed.ko.gz", "\x1f\x8b\x08", "The file is not an ELF file"},
         {"short.ko",
          "\x7f"
          "ELF\x02\x01",

@@ -16,11 +16,14 @@ for target in "$build"/fuzz/fuzz_*; do
     [ -d "$seeds" ] || seeds=
     # The version reader takes whole files: inputs up to 1 MiB reach hostile resource trees of
     # 65,535 entries, and an input that takes a second is a finding, not a slow run.
+    # The ELF reader and the package database take real files' sizes (a kernel module, a status
+    # file: several MiB); a small input may still claim its whole budget, which stays in bounds.
     case $name in
         fuzz_version) limits=(-max_len=1048576 -timeout=1) ;;
         # A year of an upgraded system's package log is a few MiB; a cgroup file stays small.
         fuzz_package_log) limits=(-max_len=4194304 -timeout=10) ;;
         fuzz_cgroup) limits=(-max_len=65536 -timeout=1) ;;
+        fuzz_elf_reader | fuzz_package_index) limits=(-max_len=8388608 -timeout=10) ;;
         *) limits=(-timeout=10) ;;
     esac
     echo "-- $name for ${seconds}s"

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
-#include "ModuleRow.h"
 #include "VersionApi.h"
 #include "VersionReader.h"
 
@@ -46,13 +45,6 @@ FileVersion ReadFile(const std::string& path) {
     return file;
 }
 
-// A path as the lists show it: its control characters as "?", so that it stays on its line.
-std::string ShownPath(const std::string& path) {
-    std::string shown(path.size() + 1, '\0');
-    shown.resize(CleanedText(path, shown.data()));
-    return shown;
-}
-
 void PrintField(const char* caption, const std::string& value) {
     if (value.empty()) {
         std::printf("%s\n", caption);
@@ -62,7 +54,7 @@ void PrintField(const char* caption, const std::string& value) {
 }
 
 void PrintPlain(const FileVersion& file) {
-    std::printf("%s\n", ShownPath(file.path).c_str());
+    std::printf("%s\n", Shown(file.path).c_str());
     for (const FixedField& field : kFixedFields) PrintField(field.caption, file.fixed.*field.value);
     for (size_t i = 0; i < file.languages.size(); ++i) {
         PrintField(kLanguageCaption, file.languages[i]);
@@ -108,7 +100,7 @@ int RunVersion(const VersionOptions& options) {
             file.message = error;
         }
         if (!file.message.empty())
-            std::fprintf(stderr, "%s: %s\n", ShownPath(path).c_str(), file.message.c_str());
+            std::fprintf(stderr, "%s: %s\n", Shown(path).c_str(), file.message.c_str());
         if (file.status != VersionOK && file.status != VersionNonStandard) exitStatus = kExitFailed;
         if (options.json) {
             PrintJson(file);

@@ -12,6 +12,7 @@
 #include <zstd.h>
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -392,6 +393,44 @@ TEST(HostileElfTest, StringTablesWithoutANulGiveEmptyTexts) {
     EXPECT_FALSE(facts.hasModinfo);
     ASSERT_EQ(facts.needed.size(), kMaxFactEntries);
     EXPECT_EQ(facts.needed.front(), "");
+}
+
+// kvlist info run as a process: one block a file as the window shows it, a file's problem on
+// standard error after its path with exit status 1, a missing argument a usage error.
+TEST(KvlistInfoTest, OneBlockAFileItsProblemsAndTheExitStatus) {
+    kv::test::TempDir dir;
+    const std::string hostile = dir.File("notes.ko.xz");
+    constexpr size_t kRegion = 16u << 20;
+    Write(hostile, Xz(FakeElf(BigNote(kRegion), SameRegion(200, SHT_NOTE, kRegion))));
+    const std::string kvlist = std::string(KELVANE_BIN_DIR) + "/kvlist info ";
+
+    const kv::test::CommandOutcome good = kv::test::RunCommand(kvlist + INFO_PROBE);
+    EXPECT_EQ(good.status, 0) << good.err;
+    EXPECT_EQ(
+        good.out.rfind(std::string(INFO_PROBE) + "\nELF File Information\nPackage: none\n", 0), 0u)
+        << good.out;
+    EXPECT_NE(good.out.find("\nSONAME: libkvprobe.so.7\nBuild ID: "
+                            "0123456789abcdef0123456789abcdef01234567\nRUNPATH: "
+                            "/opt/kelvane-test/lib\nRPATH:\n"),
+              std::string::npos)
+        << good.out;
+    EXPECT_NE(good.out.find("\nNeeded Libraries:\n  libc.so.6\n"), std::string::npos);
+
+    const kv::test::CommandOutcome both = kv::test::RunCommand(kvlist + INFO_PROBE + " " + hostile);
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.err, hostile + ": " + kElfLimitProblem + "\n");
+    EXPECT_NE(both.out.find("\n\n" + hostile + "\nKernel Module Information\n"), std::string::npos)
+        << both.out;
+
+    const kv::test::CommandOutcome json = kv::test::RunCommand(kvlist + "--json " + INFO_PROBE);
+    EXPECT_EQ(json.status, 0);
+    const auto object = nlohmann::json::parse(json.out);
+    EXPECT_EQ(object["kind"], "ELF File");
+    EXPECT_EQ(object["message"], "");
+    EXPECT_EQ(object["facts"]["SONAME"], "libkvprobe.so.7");
+    EXPECT_EQ(object["facts"]["Mapped File"], "No process maps this file now");
+
+    EXPECT_EQ(kv::test::RunCommand(kvlist).status, 2);
 }
 
 TEST(LoadedKernelModuleTest, ProcModulesLines) {

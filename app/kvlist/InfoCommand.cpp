@@ -1,0 +1,92 @@
+// kvlist info [--json] FILE...: what the Module Information window shows of each ELF file or
+// kernel module: its package, ELF facts or .modinfo fields, whether the file on disk is the one
+// mapped, and the libraries it needs or the modules that use it.
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "ModuleInformation.h"
+
+namespace kv {
+namespace {
+
+struct InfoOptions {
+    bool json = false;
+    std::vector<std::string> paths;
+};
+
+// A caption as a JSON key: "Build ID:" gives "Build ID".
+std::string Key(const std::string& caption) {
+    return caption.ends_with(':') ? caption.substr(0, caption.size() - 1) : caption;
+}
+
+// /usr/lib/x86_64-linux-gnu/libz.so.1
+// ELF File Information
+// Package: zlib1g
+// ...
+// Needed Libraries:
+//   libc.so.6
+void PrintPlain(const std::string& path, const ModuleInformation& info) {
+    std::printf("%s\n%s Information\n", Shown(path).c_str(), info.heading.c_str());
+    for (const InfoLine& line : info.lines) {
+        if (line.value.empty()) {
+            std::printf("%s\n", line.caption.c_str());
+        } else {
+            std::printf("%s %s\n", line.caption.c_str(), Shown(line.value).c_str());
+        }
+    }
+    std::printf("%s\n", info.listCaption.c_str());
+    for (const std::string& item : info.listItems) std::printf("  %s\n", Shown(item).c_str());
+}
+
+void PrintJson(const std::string& path, const ModuleInformation& info) {
+    nlohmann::ordered_json out;
+    out["path"] = path;
+    out["kind"] = info.heading;
+    out["message"] = info.problem;
+    out["facts"] = nlohmann::ordered_json::object();
+    for (const InfoLine& line : info.lines) out["facts"][Key(line.caption)] = line.value;
+    out[Key(info.listCaption)] = info.listItems;
+    // Paths and texts from the file need not be UTF-8: bytes that are not show as U+FFFD.
+    std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+}
+
+int RunInfo(const InfoOptions& options) {
+    int exitStatus = kExitOk;
+    bool printedPlain = false;  // a blank line goes between two files' blocks, never first
+    for (const std::string& path : options.paths) {
+        const ModuleInformation info = ReadModuleInformation(path);
+        if (!info.problem.empty()) {
+            std::fprintf(stderr, "%s: %s\n", Shown(path).c_str(), Shown(info.problem).c_str());
+            exitStatus = kExitFailed;
+        }
+        if (options.json) {
+            PrintJson(path, info);
+            continue;
+        }
+        if (printedPlain) std::printf("\n");
+        PrintPlain(path, info);
+        printedPlain = true;
+    }
+    return exitStatus;
+}
+
+}  // namespace
+
+Command AddInfoCommand(CLI::App& kvlist) {
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* command = kvlist.add_subcommand(
+        "info",
+        "Print what the Module Information window shows of each ELF FILE or kernel module: its "
+        "package, ELF facts or .modinfo fields, whether the file on disk is the one mapped, and "
+        "the libraries it needs or the modules that use it.");
+    command->add_flag("--json", options->json,
+                      "One JSON object a file and line: path, kind, message, facts and the list");
+    command->add_option("FILE", options->paths, "An ELF file or a kernel module")
+        ->type_name("")
+        ->required();
+    return {command, [options] { return RunInfo(*options); }};
+}
+
+}  // namespace kv

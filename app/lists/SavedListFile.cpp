@@ -133,34 +133,41 @@ int FindTabs(QStringView row, TabPlaces& tabs) {
     return count;
 }
 
-// The seven fields of a row with count TABs, trimmed, the version being the rest after the
+// The seven fields of a row with count TABs as they are, the version being the rest after the
 // sixth TAB.
 std::array<QStringView, kFields> SplitRow(QStringView row, const TabPlaces& tabs, int count) {
     std::array<QStringView, kFields> fields;
-    fields[0] = TrimmedView(row.left(tabs[0]));
+    fields[0] = row.left(tabs[0]);
     for (int i = 1; i <= count; ++i) {
         const qsizetype from = tabs[i - 1] + 1;
         const qsizetype end = i < count ? tabs[i] : row.size();
-        fields[i] = TrimmedView(row.mid(from, end - from));
+        fields[i] = row.mid(from, end - from);
     }
     return fields;
+}
+
+// Whether the name or the directory is one that the columns, which are read trimmed, cannot give
+// back: an empty name (the fields after it would shift left), blanks at either end.
+bool ColumnsLoseNameOrPath(const std::array<QStringView, kFields>& whole,
+                           const std::array<QStringView, kFields>& trimmed) {
+    return trimmed[kNameColumn].isEmpty() ||
+           trimmed[kNameColumn].size() != whole[kNameColumn].size() ||
+           trimmed[kPathColumn].size() != whole[kPathColumn].size();
 }
 
 // The row line of a row with at least two TABs into line.
 void FormatFieldsInto(QStringView row, const TabPlaces& tabs, int count, const Layout& layout,
                       QString& line) {
-    const std::array<QStringView, kFields> fields = SplitRow(row, tabs, count);
+    const std::array<QStringView, kFields> whole = SplitRow(row, tabs, count);
+    std::array<QStringView, kFields> fields;
     std::array<qsizetype, kFields> counts{};
     bool longField = false;
-    bool restAfterEmptyName = false;
     for (int i = 0; i < kFields; ++i) {
+        fields[i] = TrimmedView(whole[i]);
         counts[i] = CharCount(fields[i]);
         if (counts[i] > layout[i].Width()) longField = true;
-        if (i > 0 && !fields[i].isEmpty()) restAfterEmptyName = true;
     }
-    // The reader trims a line before taking its columns, so a row with an empty name and any
-    // other field would read back shifted: it carries its fields too.
-    if (fields[0].isEmpty() && restAfterEmptyName) longField = true;
+    if (ColumnsLoseNameOrPath(whole, fields)) longField = true;
     // Written in place: the columns take at most the fields' units and 101 more, the full
     // fields their units and seven TABs.
     const qsizetype start = line.size();
@@ -171,10 +178,11 @@ void FormatFieldsInto(QStringView row, const TabPlaces& tabs, int count, const L
         out = PutInColumn(out, fields[i], counts[i], layout[i].Width());
         for (const char* after = layout[i].after; *after != 0; ++after) *out++ = *after;
     }
+    // The full fields: the name and the directory as they are, the others trimmed.
     if (longField) {
-        for (QStringView field : fields) {
+        for (size_t i = 0; i < kFields; ++i) {
             *out++ = u'\t';
-            out = PutCleaned(out, Units(field));
+            out = PutCleaned(out, Units(i <= kPathColumn ? whole[i] : fields[i]));
         }
     }
     line.resize(start + (out - begin));
@@ -301,11 +309,12 @@ QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
             fields[i] = LineColumns(line, pairs, layout[i].first, last);
         }
     }
-    // The fields trimmed and joined by TABs; the usage field keeps its leading space.
+    // The fields trimmed (but the full name and directory, which keep their blanks) and joined
+    // by TABs; the usage field keeps its leading space.
     qsizetype size = kFields;
-    for (LineView<Char>& field : fields) {
-        field = Trimmed(field);
-        size += static_cast<qsizetype>(field.size());
+    for (size_t i = 0; i < kFields; ++i) {
+        if (tab == LineView<Char>::npos || i > kPathColumn) fields[i] = Trimmed(fields[i]);
+        size += static_cast<qsizetype>(fields[i].size());
     }
     QString row(size, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(row.data());

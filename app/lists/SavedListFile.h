@@ -9,9 +9,11 @@
 //
 // A row line has 101 fixed columns; a comparison's name column is wider, for the "(1)"/"(2)"
 // marks, and its directory column narrower. A row with a field too long for its column (most
-// Linux library names and directories are) is written as its 101 columns, a TAB and its seven
-// fields in full, which the reader takes instead of the columns; so a file keeps every row as
-// it was, and a file without long fields is exactly the fixed-column layout.
+// Linux library names and directories are), or whose name is empty or whose name or directory
+// has blanks at an end (the columns are read trimmed), is written as its 101 columns, a TAB and
+// its seven fields in full (the name and the directory as they are, the others trimmed), which
+// the reader takes instead of the columns; so a file keeps every row as it was, and a file
+// without such fields is exactly the fixed-column layout.
 #include <QString>
 #include <QStringList>
 #include <functional>

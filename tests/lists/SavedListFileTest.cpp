@@ -98,8 +98,8 @@ TEST_F(SavedListFileTest, RowsThatFitAreWrittenInTheirColumns) {
         {QStringLiteral("(1)") + kRow, kKindCompare,
          "(1)USER.EXE      C:\\WINDOWS\\SYSTEM\\               0002 0012345 05/31/1994 03:10p "
          "3.10.0.103          "},
-        // Fields are trimmed; the version may be empty.
-        {QStringLiteral(" GDI.EXE \tC:\\WIN\\\t 0001\t0000001\t01/01/1980\t12:00a\t"), kKindList,
+        // Fields are trimmed (the usage loses its blank); the version may be empty.
+        {QStringLiteral("GDI.EXE\tC:\\WIN\\\t 0001\t0000001\t01/01/1980\t12:00a\t"), kKindList,
          "GDI.EXE       C:\\WIN\\                             0001 0000001 01/01/1980 12:00a       "
          "              "},
         {u'\t' + kAddedHeading, kKindCompare, "**** Added: ****"},
@@ -223,6 +223,35 @@ TEST_F(SavedListFileTest, RoundTripKeepsRowsTitleDescriptionAndBytes) {
     ResetListRegistry();
     ASSERT_TRUE(ReadSavedList(stamped, Name("again.txt")));
     EXPECT_EQ(stamped.Title(), QStringLiteral("05-31-1994 15:10:22"));
+}
+
+// The columns are read trimmed: a name or a directory with blanks at an end, or an empty name,
+// comes back as it was from the full fields, in a list and in a comparison.
+TEST_F(SavedListFileTest, NamesAndFoldersWithBlanksAtTheirEndsReadBackAsTheyWere) {
+    const QString rest = QStringLiteral("\t 0001\t0000100\t01/01/2000\t01:00a\t1.0");
+    const QStringList rows = {
+        QStringLiteral("libx.so \t/usr/lib/") + rest,
+        QStringLiteral(" lead.so\t/usr/lib/") + rest,
+        QStringLiteral("a.so\t/opt/trailing /") + rest,
+        QStringLiteral("b.so\t /opt/") + rest,
+        QStringLiteral("\t/opt/") + rest,
+        QStringLiteral("   \t/opt/") + rest,
+    };
+    for (const QString& kind : {kKindList, kKindCompare}) {
+        std::string bytes;
+        ASSERT_TRUE(
+            WriteListFile(QStringLiteral("x"), QString(), rows, kind, [&bytes](std::string_view b) {
+                bytes.append(b);
+                return true;
+            }));
+        const LineSource lines = LinesOf(bytes);
+        SavedListHeader header;
+        RunTimeError error;
+        ASSERT_EQ(ReadListHeader(lines, &header, &error), HeaderResult::List);
+        QStringList read;
+        ASSERT_EQ(ReadListRows(lines, kind, &read, &error), RowsResult::Read);
+        EXPECT_EQ(read, rows) << kind.toStdString();
+    }
 }
 
 TEST_F(SavedListFileTest, FileNamesThatAreNotUtf8AreUsedAsTheirBytes) {

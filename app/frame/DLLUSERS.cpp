@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <span>
 
 #include "FormUtil.h"
 #include "ModuleWalk.h"
@@ -25,6 +26,44 @@ QString Shown(const std::string& bytes) {
     return ShownText(TextFromBytes(bytes));
 }
 
+QTreeWidget* NewProcessList(QWidget* parent, const QString& name) {
+    auto* list = new QTreeWidget(parent);
+    list->setObjectName(name);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSortingEnabled(false);
+    list->setHeaderLabels({QStringLiteral("Process"), QStringLiteral("User"),
+                           QStringLiteral("Command Line"), QStringLiteral("Mapped As")});
+    list->header()->setStretchLastSection(true);
+    return list;
+}
+
+// One row a process and path; a long command line stays in its column (whole as its tooltip),
+// so that the path shows.
+void FillProcessList(QTreeWidget* list, std::span<const FileUser> users) {
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const FileUser& user : users) {
+        items.append(new QTreeWidgetItem({QString::number(user.pid), Shown(user.user),
+                                          Shown(user.commandLine), Shown(user.path)}));
+    }
+    list->addTopLevelItems(items);
+    for (int column = 0; column < 3; ++column) list->resizeColumnToContents(column);
+    list->setColumnWidth(2, std::min(list->columnWidth(2), kCommandWidth));
+    for (QTreeWidgetItem* item : items) item->setToolTip(2, item->text(2));
+}
+
+// "3 processes", "1 process; 2 more map it only as data".
+QString CountText(size_t users, size_t dataOnly) {
+    QString text = users == 0 && dataOnly == 0 ? QStringLiteral("No process maps this file")
+                   : users == 0                ? QStringLiteral("No process maps this file as code")
+                   : users == 1                ? QStringLiteral("1 process")
+                                               : QStringLiteral("%1 processes").arg(users);
+    if (dataOnly == 1) text += QStringLiteral("; 1 more maps it only as data");
+    if (dataOnly > 1) text += QStringLiteral("; %1 more map it only as data").arg(dataOnly);
+    return text;
+}
+
 }  // namespace
 
 DLLUSERS::DLLUSERS(QWidget* parent) : QDialog(parent) {
@@ -32,16 +71,16 @@ DLLUSERS::DLLUSERS(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     lblTitle = AddTitleLine(this, layout);
 
-    lstProcesses = new QTreeWidget(this);
-    lstProcesses->setObjectName(QStringLiteral("lstProcesses"));
-    lstProcesses->setRootIsDecorated(false);
-    lstProcesses->setUniformRowHeights(true);
-    lstProcesses->setSortingEnabled(false);
-    lstProcesses->setHeaderLabels({QStringLiteral("Process"), QStringLiteral("User"),
-                                   QStringLiteral("Command Line"), QStringLiteral("Mapped As")});
-    lstProcesses->header()->setStretchLastSection(true);
+    lstProcesses = NewProcessList(this, QStringLiteral("lstProcesses"));
     lstProcesses->setMinimumSize(900, 320);
     layout->addWidget(lstProcesses);
+
+    lblDataOnly = new QLabel(QString::fromLatin1(kDataOnlyHeading), this);
+    lblDataOnly->setObjectName(QStringLiteral("lblDataOnly"));
+    layout->addWidget(lblDataOnly);
+    lstDataOnly = NewProcessList(this, QStringLiteral("lstDataOnly"));
+    lstDataOnly->setMinimumSize(900, 120);
+    layout->addWidget(lstDataOnly);
 
     lblCount = new QLabel(this);
     lblCount->setObjectName(QStringLiteral("lblCount"));
@@ -75,24 +114,14 @@ void DLLUSERS::cmdRefresh_Click() {
     std::vector<FileUser> users;
     std::string problem;
     const bool found = FindFileUsers(path_, GetWalkSettings().procRoot, &users, &problem);
-    lstProcesses->clear();
-    QList<QTreeWidgetItem*> items;
-    for (const FileUser& user : users) {
-        items.append(new QTreeWidgetItem({QString::number(user.pid), Shown(user.user),
-                                          Shown(user.commandLine), Shown(user.path)}));
-    }
-    lstProcesses->addTopLevelItems(items);
-    for (int column = 0; column < 3; ++column) lstProcesses->resizeColumnToContents(column);
-    // A long command line stays in its column (whole as its tooltip), so that the path shows.
-    lstProcesses->setColumnWidth(2, std::min(lstProcesses->columnWidth(2), kCommandWidth));
-    for (QTreeWidgetItem* item : items) item->setToolTip(2, item->text(2));
-    if (!found) {
-        lblCount->setText(QString::fromLocal8Bit(problem.c_str()));
-    } else {
-        lblCount->setText(users.empty()       ? QStringLiteral("No process maps this file")
-                          : users.size() == 1 ? QStringLiteral("1 process")
-                                              : QStringLiteral("%1 processes").arg(users.size()));
-    }
+    const size_t userCount = UserCount(users);
+    const std::span<const FileUser> all(users);
+    FillProcessList(lstProcesses, all.first(userCount));
+    FillProcessList(lstDataOnly, all.subspan(userCount));
+    lblDataOnly->setVisible(userCount < users.size());
+    lstDataOnly->setVisible(userCount < users.size());
+    lblCount->setText(found ? CountText(userCount, users.size() - userCount)
+                            : QString::fromLocal8Bit(problem.c_str()));
     SetMousePointer(vbDefault);
 }
 

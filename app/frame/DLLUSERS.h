@@ -1,7 +1,8 @@
 #pragma once
 // The window of the processes that map one module: process id, user, command line and the path
-// through which each maps it, found by the file's device and inode. Refresh scans again. Opened
-// modally from the current list's Actions menu (Processes Using...).
+// through which each maps it, found by the file's device and inode; below them, apart, those
+// that map it only as data, which are not its users. Refresh scans again. Opened modally from
+// the current list's Actions menu (Processes Using...).
 #include <QDialog>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
 
     QLabel* lblTitle;
     QTreeWidget* lstProcesses;
+    QLabel* lblDataOnly;
+    QTreeWidget* lstDataOnly;  // shown with its label only when some process maps it as data
     QLabel* lblCount;
     QPushButton* cmdRefresh;
     QPushButton* cmdOkay;

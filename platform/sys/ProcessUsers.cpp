@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
 
 #include "MapsParser.h"
@@ -79,8 +80,10 @@ void AddMapping(std::vector<FileUser>* found, size_t first, pid_t pid, std::stri
 
 // The file-backed mappings by the PROCMAP_QUERY ioctl, without the maps text: false when the
 // kernel (or a fixture's plain file) does not answer it. The walk over the mappings ends at the
-// top of the address space, each step past the one before.
-bool ScanByQuery(int fd, const MappedIdentity& file, pid_t pid, std::vector<FileUser>* found) {
+// top of the address space, each step past the one before. code receives whether one of the
+// file's mappings is executable.
+bool ScanByQuery(int fd, const MappedIdentity& file, pid_t pid, std::vector<FileUser>* found,
+                 bool* code) {
     const size_t first = found->size();
     QueriedMapping mapping;
     for (uint64_t addr = 0;;) {
@@ -91,20 +94,37 @@ bool ScanByQuery(int fd, const MappedIdentity& file, pid_t pid, std::vector<File
         if (mapping.inode != file.inode || mapping.devMajor != file.devMajor ||
             mapping.devMinor != file.devMinor)
             continue;
+        *code = *code || mapping.executable;
         std::string name;
         if (QueryMappingName(fd, mapping.start, &name))
             AddMapping(found, first, pid, std::move(name), mapping.start, mapping.end);
     }
 }
 
-// The mappings of file in one process, one entry per path.
+// The path of the process's main executable when that is the file; empty when it is not.
+std::string ExecutableIfFile(const MappedIdentity& file, const std::string& procRoot, pid_t pid) {
+    const std::string exe = procRoot + "/" + std::to_string(pid) + "/exe";
+    struct stat st;
+    if (stat(exe.c_str(), &st) != 0 || st.st_ino != file.inode ||
+        major(st.st_dev) != file.devMajor || minor(st.st_dev) != file.devMinor)
+        return {};
+    char target[PATH_MAX];
+    const ssize_t n = readlink(exe.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return {};
+    return std::string(target, static_cast<size_t>(n));
+}
+
+// The mappings of file in one process, one entry per path. The process is one of the file's
+// users as the walk counts them when it maps the file as code, runs it as its main executable,
+// or maps it as a font in any way.
 void ScanProcess(const MappedIdentity& file, const std::string& procRoot, pid_t pid, char* chunk,
                  std::vector<FileUser>* found) {
     const size_t first = found->size();
     const std::string maps = procRoot + "/" + std::to_string(pid) + "/maps";
     const int fd = open(maps.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    const bool queried = ScanByQuery(fd, file, pid, found);
+    bool user = false;
+    const bool queried = ScanByQuery(fd, file, pid, found, &user);
     close(fd);
     if (!queried) {
         ForEachFileLine(maps, chunk, [&](std::string_view text) {
@@ -112,15 +132,23 @@ void ScanProcess(const MappedIdentity& file, const std::string& procRoot, pid_t 
             if (!ParseMapsLine(text, &line) || line.inode != file.inode ||
                 line.devMajor != file.devMajor || line.devMinor != file.devMinor)
                 return;
+            user = user || line.perms[2] == 'x';
             AddMapping(found, first, pid, DecodeMapsPath(line.path), line.start, line.end);
         });
     }
+    if (!user) {
+        std::string exe = ExecutableIfFile(file, procRoot, pid);
+        user = !exe.empty();
+        if (user) AddMapping(found, first, pid, std::move(exe), 0, 0);
+    }
     if (found->size() == first) return;
+    for (size_t i = first; i < found->size(); ++i) user = user || IsFontPath((*found)[i].path);
     FileUser described;
     DescribeProcess(procRoot, pid, &described);
     for (size_t i = first; i < found->size(); ++i) {
         (*found)[i].uid = described.uid;
         (*found)[i].commandLine = described.commandLine;
+        (*found)[i].dataOnly = !user;
     }
 }
 
@@ -155,6 +183,12 @@ std::string CommandLineText(std::string_view raw, size_t maxBytes) {
     return text;
 }
 
+size_t UserCount(const std::vector<FileUser>& found) {
+    return static_cast<size_t>(
+        std::find_if(found.begin(), found.end(), [](const FileUser& u) { return u.dataOnly; }) -
+        found.begin());
+}
+
 bool IdentityOfFile(const std::string& path, MappedIdentity* identity) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -185,7 +219,7 @@ std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::st
         user.user = at->second;
     }
     std::sort(users.begin(), users.end(), [](const FileUser& a, const FileUser& b) {
-        return a.pid != b.pid ? a.pid < b.pid : a.path < b.path;
+        return std::tie(a.dataOnly, a.pid, a.path) < std::tie(b.dataOnly, b.pid, b.path);
     });
     return users;
 }

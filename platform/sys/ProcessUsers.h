@@ -18,6 +18,9 @@ struct FileUser {
     std::string path;         // the path through which the process maps the file, as its maps say
     uint64_t start = 0;       // the first mapping of the file under that path
     uint64_t end = 0;
+    // The process maps the file only as data: not as code, not as its main executable, and not
+    // a font. It is no user of the module and the usage does not count it.
+    bool dataOnly = false;
 };
 
 struct MappedIdentity {
@@ -27,9 +30,17 @@ struct MappedIdentity {
 };
 
 // Every process of procRoot (tests give a fixture tree) that maps the file, one entry per process
-// and path, in the order of process ids and then of paths. Processes that cannot be read are left
-// out.
+// and path: the file's users in the order of process ids and then of paths, then in the same
+// order those that map it only as data. A process whose main executable the file is counts
+// though no line maps it. Processes that cannot be read are left out.
 std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::string& procRoot);
+
+// How many entries of ProcessesMapping's answer are users: those before the ones that map the
+// file only as data.
+size_t UserCount(const std::vector<FileUser>& found);
+
+// What heads the processes that map a file only as data, where they are listed apart.
+inline constexpr char kDataOnlyHeading[] = "Mapped only as data, not counted as users:";
 
 // The identity of a regular file on disk; false when it is none or cannot be reached.
 bool IdentityOfFile(const std::string& path, MappedIdentity* identity);

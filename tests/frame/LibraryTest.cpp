@@ -18,6 +18,7 @@
 #include "Loader.h"
 #include "MessageBox.h"
 #include "ModalDriver.h"
+#include "ProcessUsers.h"
 #include "Twips.h"
 #include "WalkTestSupport.h"
 
@@ -141,12 +142,41 @@ TEST_F(LoadUnloadTest, ProcessesUsingCountsOneProcessInTheSingular) {
         ASSERT_NE(window, nullptr);
         rows = window->lstProcesses->topLevelItemCount();
         count = window->lblCount->text();
+        EXPECT_TRUE(window->lblDataOnly->isHidden());
+        EXPECT_TRUE(window->lstDataOnly->isHidden());
         QTest::mouseClick(window->cmdOkay, Qt::LeftButton);
     });
     main->mnuProcesses->trigger();
     EXPECT_EQ(driver.Handled(), 1);
     EXPECT_EQ(rows, 1);
     EXPECT_EQ(count, QStringLiteral("1 process"));
+}
+
+// A process that maps the library only as data is no user of it: the window lists it apart,
+// under a line that says so, and counts it apart.
+TEST_F(LoadUnloadTest, ProcessesUsingListsAProcessMappingOnlyAsDataApart) {
+    MapperProcess reader({"--data", library_});
+    ASSERT_TRUE(reader.ready());
+    Load(library_);
+    SelectLibrary();
+    QStringList users, readers;
+    QString count, heading;
+    ModalDriver driver([&](QWidget* w) {
+        auto* window = qobject_cast<DLLUSERS*>(w);
+        ASSERT_NE(window, nullptr);
+        for (QTreeWidget* list : {window->lstProcesses, window->lstDataOnly})
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                (list == window->lstProcesses ? users : readers) << list->topLevelItem(i)->text(0);
+        heading = window->lblDataOnly->isHidden() ? QString() : window->lblDataOnly->text();
+        count = window->lblCount->text();
+        QTest::mouseClick(window->cmdOkay, Qt::LeftButton);
+    });
+    main->mnuProcesses->trigger();
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_EQ(users, QStringList{QString::number(getpid())});
+    EXPECT_EQ(readers, QStringList{QString::number(reader.pid())});
+    EXPECT_EQ(heading, QString::fromLatin1(kDataOnlyHeading));
+    EXPECT_EQ(count, QStringLiteral("1 process; 1 more maps it only as data"));
 }
 
 TEST_F(LoadUnloadTest, LoadRaisesTheUsageAndBringsTheRowToTheTop) {

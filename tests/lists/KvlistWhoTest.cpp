@@ -93,6 +93,43 @@ TEST_F(KvlistWhoTest, ADeletedLibraryIsFoundUnderItsMappedName) {
     EXPECT_NE(lines[0].find("\t" + mapped + "\t"), std::string::npos) << lines[0];
 }
 
+// A process that maps a library only as data is not one of its users: the walk does not count
+// it, and who lists it apart, after the users under a line that says so (under "dataOnly" in
+// JSON). With no user left the file has none.
+TEST_F(KvlistWhoTest, AProcessMappingALibraryOnlyAsDataIsListedApart) {
+    const std::string library = Library("libread.so");
+    kv::test::MapperProcess user({library}), reader({"--data", library});
+    ASSERT_TRUE(user.ready() && reader.ready());
+    const std::vector<kv::ModuleInfo> modules = kv::SnapshotModules();
+    const kv::ModuleInfo* module = kv::test::FindModule(modules, library);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->usage, 1u);
+
+    const Outcome who = Kvlist(library);
+    EXPECT_EQ(who.status, 0) << who.err;
+    const std::string userLine = LinesOf(who.out, user.pid()).at(0);
+    const std::string readerLine = LinesOf(who.out, reader.pid()).at(0);
+    const size_t heading = who.out.find(std::string(kv::kDataOnlyHeading) + "\n");
+    ASSERT_NE(heading, std::string::npos) << who.out;
+    EXPECT_LT(who.out.find(userLine), heading);
+    EXPECT_GT(who.out.find(readerLine), heading);
+
+    const nlohmann::json json = nlohmann::json::parse(Kvlist("--json " + library).out);
+    auto pids = [](const nlohmann::json& processes) {
+        std::vector<pid_t> out;
+        for (const auto& process : processes) out.push_back(process["pid"]);
+        return out;
+    };
+    EXPECT_EQ(pids(json["processes"]), std::vector<pid_t>{user.pid()});
+    EXPECT_EQ(pids(json["dataOnly"]), std::vector<pid_t>{reader.pid()});
+
+    user.Stop();
+    const Outcome none = Kvlist(library);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_EQ(none.err, library + ": no process maps this file as code; 1 maps it only as data\n");
+    EXPECT_EQ(none.out.find(kv::kDataOnlyHeading), 0u) << none.out;
+}
+
 TEST_F(KvlistWhoTest, AFileNobodyMapsAndAMissingFileFail) {
     const std::string unused = Library("libunused.so");
     const Outcome nobody = Kvlist(unused + " " + files_.File("missing.so"));

@@ -1,5 +1,8 @@
 #include "ListPrint.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "GridModel.h"
 #include "ListStore.h"
 #include "MessageBox.h"
@@ -11,29 +14,9 @@
 namespace kv {
 namespace {
 
-// The columns printed whole stand next to each other, from kFirstWhole up to the column
-// kAfterWhole that follows them, in the same place for every kind of list.
-constexpr size_t WholeFrom(size_t i, bool whole) {
-    while (i < kColumns.size() && kColumns[i].printedWhole != whole) ++i;
-    return i;
-}
-constexpr size_t kFirstWhole = WholeFrom(0, true);
-constexpr size_t kAfterWhole = WholeFrom(kFirstWhole, false);
-static_assert(kAfterWhole < kColumns.size() && WholeFrom(kAfterWhole, true) == kColumns.size());
-static_assert([] {
-    for (size_t i = kFirstWhole; i <= kAfterWhole; ++i) {
-        if (kColumns[i].list.first != kColumns[i].compare.first) return false;
-    }
-    return true;
-}());
-
-// Whether a field printed whole is wider than its column.
-bool TooWide(const QStringList& fields) {
-    for (size_t i = kFirstWhole; i < kAfterWhole; ++i) {
-        if (TrimSpaces(fields[static_cast<qsizetype>(i)]).size() > kColumns[i].list.Width())
-            return true;
-    }
-    return false;
+// The blanks that follow a column, the same in a list's and in a comparison's row line.
+int Gap(size_t column) {
+    return static_cast<int>(std::strlen(kColumns[column].list.after));
 }
 
 // A grid that shows no row holds its header and one empty row.
@@ -50,23 +33,26 @@ int Print(const QString& line) {
     return PrinterPrint(ShownText(line));
 }
 
-int PrintRows(ModuleList& window, const QString& scope) {
-    if (scope == kScopeDisplayed) {
-        const GridModel& grid = window.Grid();
-        if (ShowsNoRow(grid)) return 0;
-        for (int row = 1; row < grid.Rows(); ++row) {
-            if (const int error = Print(FormatGridRow(grid, row))) return error;
-        }
-        return 0;
-    }
-    const QString kind = window.Tag();
-    for (const QString& row : window.BaseRows()) {
-        if (const int error = Print(FormatRowForPrint(row, kind))) return error;
-    }
-    return 0;
+// The rows in scope: the grid's as it displays them, or the list's base rows.
+QStringList RowsInScope(ModuleList& window, const QString& scope) {
+    if (scope != kScopeDisplayed) return window.BaseRows();
+    const GridModel& grid = window.Grid();
+    QStringList rows;
+    if (ShowsNoRow(grid)) return rows;
+    rows.reserve(grid.Rows() - 1);
+    for (int row = 1; row < grid.Rows(); ++row) rows << grid.RowText(row);
+    return rows;
+}
+
+// The grid prints in the columns of a saved list, whatever kind of list it shows.
+QString PrintedKind(ModuleList& window, const QString& scope) {
+    return scope == kScopeDisplayed ? kKindList : window.Tag();
 }
 
 int PrintLines(ModuleList& window, const QString& scope, const TypeBoxes& ticked) {
+    const QStringList rows = RowsInScope(window, scope);
+    const PrintColumns columns = PrintedColumns(rows, PrintedKind(window, scope));
+    PrinterSetLineColumns(columns.LineWidth());
     const bool compare = window.Tag() == kKindCompare;
     const QString title = window.Tag() == kKindMain ? window.Title() : window.Caption();
     const QString blank = QStringLiteral(" ");
@@ -76,11 +62,14 @@ int PrintLines(ModuleList& window, const QString& scope, const TypeBoxes& ticked
         heading << QStringLiteral("Modules listed: ") +
                        (scope == kScopeDisplayed ? ListedTypes(ticked) : kScopeAll);
     }
-    heading << blank << kListFileHeader << blank;
+    heading << blank << PrintedHeading(columns) << blank;
     for (const QString& line : heading) {
         if (const int error = Print(line)) return error;
     }
-    return PrintRows(window, scope);
+    for (const QString& row : rows) {
+        if (const int error = Print(FormatRowForPrint(row, columns))) return error;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -95,23 +84,59 @@ QString ListedTypes(const TypeBoxes& ticked) {
     return out;
 }
 
-QString FormatRowForPrint(const QString& row, const QString& kind) {
-    QString line = FormatRowForFile(row, kind);
-    // A saved list carries a long field's full text after a TAB; the paper keeps the columns.
-    const qsizetype tab = line.indexOf(u'\t');
-    if (tab < 0) return line;
-    line.truncate(tab);
-    // A name or directory may be cut on paper, a number never: a usage or size wider than its
-    // column is printed whole and moves the rest of the line on.
-    const QStringList fields = row.split(u'\t');
-    if (fields.size() < kListColumns || !TooWide(fields)) return line;
-    QString printed = line.left(kColumns[kFirstWhole].list.first - 1);
-    for (size_t i = kFirstWhole; i < kAfterWhole; ++i) {
-        const FileColumn& column = kColumns[i].list;
-        printed += TrimSpaces(fields[static_cast<qsizetype>(i)]).leftJustified(column.Width());
-        printed += QLatin1StringView(column.after);
+int PrintColumns::LineWidth() const {
+    int width = 0;
+    for (size_t i = 0; i < kColumns.size(); ++i)
+        width += widths[i] + Gap(i);
+    return width;
+}
+
+PrintColumns PrintedColumns(const QStringList& rows, const QString& kind) {
+    PrintColumns out;
+    out.kind = kind;
+    const bool compare = kind == kKindCompare;
+    for (size_t i = 0; i < kColumns.size(); ++i)
+        out.widths[i] = (compare ? kColumns[i].compare : kColumns[i].list).Width();
+    for (const QString& row : rows) {
+        const QStringList fields = row.split(u'\t');
+        if (fields.size() < 3) continue;  // a section heading of a comparison, or no row
+        for (size_t i = 0; i < kColumns.size() && i < static_cast<size_t>(fields.size()); ++i) {
+            const qsizetype length = TrimSpaces(fields[static_cast<qsizetype>(i)]).size();
+            out.widths[i] = std::max(out.widths[i], static_cast<int>(length));
+        }
     }
-    return printed + line.mid(kColumns[kAfterWhole].list.first - 1);
+    return out;
+}
+
+QString PrintedHeading(const PrintColumns& columns) {
+    QString line;
+    int start = 0;  // 0-based, where the column begins on the printed line
+    for (size_t i = 0; i < kColumns.size(); ++i) {
+        // Each caption keeps its designed place over a comparison's column, moved with it.
+        const int at = start + kColumns[i].headingAt - kColumns[i].compare.first;
+        line = line.leftJustified(std::max(at, static_cast<int>(line.size()) + (i ? 1 : 0)));
+        line += QString::fromUtf16(kColumns[i].caption);
+        start += columns.widths[i] + Gap(i);
+    }
+    return line;
+}
+
+QString FormatRowForPrint(const QString& row, const PrintColumns& columns) {
+    const QStringList fields = row.split(u'\t');
+    if (fields.size() < 3) return FormatRowForFile(row, columns.kind);
+    QString line;
+    for (size_t i = 0; i < kColumns.size(); ++i) {
+        const QString field = i < static_cast<size_t>(fields.size())
+                                  ? TrimSpaces(fields[static_cast<qsizetype>(i)])
+                                  : QString();
+        line += field.leftJustified(columns.widths[i]);
+        line += QLatin1StringView(kColumns[i].list.after);
+    }
+    return line;
+}
+
+QString FormatRowForPrint(const QString& row, const QString& kind) {
+    return FormatRowForPrint(row, PrintedColumns({row}, kind));
 }
 
 QString FormatGridRow(const GridModel& grid, int row) {

@@ -16,6 +16,12 @@ int PrinterPrint(const QString& line);
 // was started. Returns 0 or kErrPrinter.
 int PrinterEndDoc();
 
+// How many characters the widest line of the next document holds (101 until set): its font, and
+// where a line would not fit a portrait page at the usual size, the page's orientation, are
+// chosen when its first line is printed so that such a line fits the page whole.
+void PrinterSetLineColumns(int columns);
+int PrinterLineColumns();
+
 // The text of a printer error number: what went wrong and, with no printer, what to do.
 QString PrinterErrorText(int number);
 

@@ -3,12 +3,15 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "CommonDialog.h"
 #include "DialogService.h"
@@ -54,20 +57,27 @@ bool HasPrinter(const QPrinter& printer) {
     return !printer.printerName().isEmpty();
 }
 
+int lineColumns = 101;  // the widest line of the document
+
 // Lines are printed in a fixed-pitch font, 9 points or smaller where the page is too narrow for
-// the full width of a list line.
-QFont LineFont(QPainter& painter, int pageWidth) {
-    constexpr int kLineColumns = 101;
+// the document's widest line.
+QFont LineFont(const QPaintDevice* device, int pageWidth) {
     constexpr double kPoints = 9;
     QFont font(QStringLiteral("Monospace"));
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     font.setPointSizeF(kPoints);
-    painter.setFont(font);
     const qreal lineWidth =
-        kLineColumns * painter.fontMetrics().horizontalAdvance(QLatin1Char('M'));
+        lineColumns * QFontMetricsF(font, device).horizontalAdvance(QLatin1Char('M'));
     if (lineWidth > pageWidth && lineWidth > 0) font.setPointSizeF(kPoints * pageWidth / lineWidth);
     return font;
+}
+
+// A line too wide for a portrait page at the usual size turns the page; true when it did.
+bool TurnPageForLines(QPrinter& printer) {
+    if (printer.pageLayout().orientation() != QPageLayout::Portrait) return false;
+    if (LineFont(&printer, printer.width()).pointSizeF() >= 9) return false;
+    return printer.setPageOrientation(QPageLayout::Landscape);
 }
 
 // While a dialog waits for the user it shows the ordinary pointer, also when the hourglass is up
@@ -156,8 +166,9 @@ public:
         QPrinter& printer = ProgramPrinter();
         if (!painter_.isActive()) {
             if (!HasPrinter(printer)) return kErrNoPrinter;
+            turned_ = TurnPageForLines(printer);
             if (!painter_.begin(&printer)) return kErrPrinter;
-            painter_.setFont(LineFont(painter_, printer.width()));
+            painter_.setFont(LineFont(&printer, printer.width()));
             y_ = 0;
         }
         const QFontMetrics metrics = painter_.fontMetrics();
@@ -172,13 +183,18 @@ public:
 
     int EndDoc() override {
         if (!painter_.isActive()) return 0;
-        return painter_.end() ? 0 : kErrPrinter;
+        const bool ended = painter_.end();
+        // The page turned for this document only; the printer set up keeps its orientation.
+        if (turned_) ProgramPrinter().setPageOrientation(QPageLayout::Portrait);
+        turned_ = false;
+        return ended ? 0 : kErrPrinter;
     }
 
 private:
     int pointer_ = vbDefault;
     QPainter painter_;
-    int y_ = 0;  // top of the next line on the page, in printer pixels
+    int y_ = 0;            // top of the next line on the page, in printer pixels
+    bool turned_ = false;  // the document's page was turned to fit its lines
 };
 
 QtDialogs& QtService() {
@@ -222,6 +238,12 @@ int PrinterPrint(const QString& line) {
 }
 int PrinterEndDoc() {
     return Dialogs().EndDoc();
+}
+void PrinterSetLineColumns(int columns) {
+    lineColumns = std::max(1, columns);
+}
+int PrinterLineColumns() {
+    return lineColumns;
 }
 QString PrinterErrorText(int number) {
     if (number == kErrNoPrinter)

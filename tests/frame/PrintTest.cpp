@@ -152,9 +152,15 @@ TEST_F(FrameTest, PrintTheDisplayedRowsOfTheCurrentList) {
     EXPECT_EQ(lines[0], QStringLiteral("List Title: 05-31-1994 15:10:22 -- 12 modules"));
     EXPECT_EQ(lines[1], QStringLiteral("Description: "));
     EXPECT_EQ(lines[2], QStringLiteral("Modules listed: DLL, EXE"));
-    EXPECT_EQ(lines[6].left(24), QStringLiteral("bash          /usr/bin/ "));
+    // The rows in the columns that the widest of them needs, the heading over them.
+    QStringList rows;
+    for (int r = 1; r < main->Grid().Rows(); ++r) rows << main->Grid().RowText(r);
+    const PrintColumns columns = PrintedColumns(rows, kKindList);
+    EXPECT_EQ(lines[4], PrintedHeading(columns));
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("bash "))) << lines[6].toStdString();
+    EXPECT_EQ(lines[6].indexOf(QStringLiteral("/usr/bin/ ")), lines[4].indexOf(u'P'));
     for (int r = 1; r < main->Grid().Rows(); ++r)
-        EXPECT_EQ(lines[5 + r], FormatGridRow(main->Grid(), r)) << r;
+        EXPECT_EQ(lines[5 + r], FormatRowForPrint(rows[r - 1], columns)) << r;
 }
 
 TEST_F(FrameTest, PrintWithNoPrinterSaysHowToPrintIntoAPdfFile) {

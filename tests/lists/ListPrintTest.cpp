@@ -5,6 +5,7 @@
 
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <vector>
@@ -28,6 +29,7 @@ void PrintTo(const QString& text, std::ostream* out) {
 namespace kv {
 namespace {
 
+// A comparison's printed column heading, as the saved file's header line.
 const QString kHeader = QStringLiteral(
     "Name             Path                            Usage   Size     Date     Time   Version");
 
@@ -37,12 +39,21 @@ QString Row(const QString& name, const QString& dir, const QString& version = {}
            version;
 }
 
-// A printed row line, every field cut or filled to its width.
+// A printed row line, every field filled to the width of its column (a saved list's, unless a
+// field of the printout is wider).
 QString Line(const QString& name, const QString& dir, const QString& version = {},
-             const QString& usage = QStringLiteral("0001"), int nameWidth = 12) {
-    return name.leftJustified(nameWidth, u' ', true) + QStringLiteral("  ") +
-           dir.leftJustified(46 - nameWidth, u' ', true) + QStringLiteral("  ") + usage +
-           QStringLiteral(" 0012345 05/31/1994 03:10p ") + version.leftJustified(20, u' ', true);
+             const QString& usage = QStringLiteral("0001"), int nameWidth = 12, int dirWidth = 0) {
+    if (dirWidth == 0) dirWidth = nameWidth == 15 ? 31 : 34;  // a comparison's, or a list's
+    return name.leftJustified(nameWidth) + QStringLiteral("  ") + dir.leftJustified(dirWidth) +
+           QStringLiteral("  ") + usage + QStringLiteral(" 0012345 05/31/1994 03:10p ") +
+           version.leftJustified(20);
+}
+
+// The printed column heading of a list whose names or directories are wider than the saved
+// list's columns: each caption over its column.
+QString ListHeading(int nameWidth = 12, int dirWidth = 34) {
+    return QStringLiteral("Name") + QString(nameWidth - 2, u' ') + QStringLiteral("Path") +
+           QString(dirWidth - 3, u' ') + QStringLiteral("Usage   Size     Date     Time   Version");
 }
 
 TypeBoxes Ticked(std::initializer_list<int> types) {
@@ -67,9 +78,10 @@ void FillSaved(TestList& list, const QString& filter) {
 TEST(PrintListBody, LinesByScopeAndTickedTypes) {
     const QStringList lead = {QStringLiteral("List Title: 05-31-1994 15:10:22"),
                               QStringLiteral("Description: before the upgrade")};
-    const QString dll = Line("COMMDLG.DLL", "/win/", "3.10.103");
-    const QString exe = Line("GDI.EXE", "/win/", "3.10");
-    const QString cut = Line("LONGNAME1.DL", "/win/system/");
+    // A name longer than the saved list's column widens the printed column for every row.
+    const auto dll = [](int w) { return Line("COMMDLG.DLL", "/win/", "3.10.103", "0001", w); };
+    const auto exe = [](int w) { return Line("GDI.EXE", "/win/", "3.10", "0001", w); };
+    const QString longName = Line("LONGNAME1.DLL", "/win/system/", {}, "0001", 13);
     const QString other = Line("VGA.3GR", "/win/", "5.2.15-2+b7 (Debian)");
     struct Case {
         const char* what;
@@ -77,6 +89,7 @@ TEST(PrintListBody, LinesByScopeAndTickedTypes) {
         QString scope;
         TypeBoxes ticked;
         QString listed;
+        QString heading;
         QStringList rows;
     } cases[] = {
         {"nothing ticked, nothing displayed",
@@ -84,32 +97,39 @@ TEST(PrintListBody, LinesByScopeAndTickedTypes) {
          kScopeDisplayed,
          Ticked({}),
          QStringLiteral("Modules listed: "),
+         ListHeading(),
          {}},
         {"only OTHER",
          QStringLiteral("OTHER"),
          kScopeDisplayed,
          Ticked({kOTHER}),
          QStringLiteral("Modules listed: OTHER"),
+         ListHeading(),
          {other}},
         {"DLL and EXE",
          QStringLiteral("DLLEXE"),
          kScopeDisplayed,
          Ticked({kDLL, kEXE}),
          QStringLiteral("Modules listed: DLL, EXE"),
-         {dll, exe, cut}},
+         ListHeading(13),
+         {dll(13), exe(13), longName}},
         {"every type",
          kAllTypes,
          kScopeDisplayed,
          Ticked({kDLL, kEXE, kFON, kDRV, kVBX, kOTHER}),
          QStringLiteral("Modules listed: DLL, EXE, FON, DRV, VBX, OTHER"),
-         {dll, exe, cut, other}},
+         ListHeading(13),
+         {dll(13), exe(13), longName,
+          Line("VGA.3GR", "/win/", "5.2.15-2+b7 (Debian)", "0001", 13)}},
         // The entire list whatever the grid shows.
         {"entire list",
          QStringLiteral("EXE"),
          kScopeAll,
          Ticked({kEXE}),
          QStringLiteral("Modules listed: ALL"),
-         {dll, exe, cut, other}},
+         ListHeading(13),
+         {dll(13), exe(13), longName,
+          Line("VGA.3GR", "/win/", "5.2.15-2+b7 (Debian)", "0001", 13)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,12 +138,11 @@ TEST(PrintListBody, LinesByScopeAndTickedTypes) {
         ScriptedDialogs dialogs;
         EXPECT_EQ(PrintListBody(list, c.scope, c.ticked), 0);
         const QStringList expected =
-            lead + QStringList{c.listed, QStringLiteral(" "), kHeader, QStringLiteral(" ")} +
+            lead + QStringList{c.listed, QStringLiteral(" "), c.heading, QStringLiteral(" ")} +
             c.rows;
         EXPECT_EQ(dialogs.PrintedLines(), expected);
         ASSERT_EQ(dialogs.Documents().size(), 1u);
         EXPECT_EQ(dialogs.Documents()[0], expected);
-        for (const QString& row : c.rows) EXPECT_EQ(row.size(), 101);
         EXPECT_TRUE(dialogs.Messages().empty());
     }
 }
@@ -146,8 +165,9 @@ TEST(FormatGridRow, CellsInTheirColumnsAndBytesShownAsTheGridShowsThem) {
     GridModel grid(2, kListColumns);
     grid.AddItem(Row("  A.DLL", "/opt/a-very-long-directory-name-for-printing/lib/", "1.0  ",
                      QStringLiteral(" 0012")));
-    EXPECT_EQ(FormatGridRow(grid, 2),
-              Line("A.DLL", "/opt/a-very-long-directory-name-for-printing/lib/", "1.0", "0012"));
+    EXPECT_EQ(
+        FormatGridRow(grid, 2),
+        Line("A.DLL", "/opt/a-very-long-directory-name-for-printing/lib/", "1.0", "0012", 12, 49));
     // Numbers too wide for their columns are printed whole, never cut into other numbers.
     EXPECT_EQ(FormatRowForPrint(QStringLiteral("cc1plus\t/usr/lib/gcc/\t 12345\t35464168\t04/07/"
                                                "2025\t11:26a\t12.2.0"),
@@ -243,7 +263,8 @@ TEST(PrintList, AnErrorStopsThePrintingSaysSoAndSendsWhatWasPrinted) {
         EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Error 482: Printer error")});
         ASSERT_EQ(dialogs.Documents().size(), 1u);
         EXPECT_EQ(dialogs.Documents()[0].size(), 7);
-        EXPECT_EQ(dialogs.Documents()[0].last(), Line("COMMDLG.DLL", "/win/", "3.10.103"));
+        EXPECT_EQ(dialogs.Documents()[0].last(),
+                  Line("COMMDLG.DLL", "/win/", "3.10.103", "0001", 13));
         // The message comes with the normal pointer, and the pointer stays normal.
         EXPECT_EQ(dialogs.PointerChanges(), (std::vector<int>{vbHourglass, vbDefault, vbDefault}));
         EXPECT_EQ(MousePointer(), vbDefault);
@@ -264,7 +285,8 @@ TEST(PrintList, AnErrorStopsThePrintingSaysSoAndSendsWhatWasPrinted) {
 }
 
 // The Qt printer over a PDF file, read back by pdftotext: the same lines, the columns where they
-// belong, over more than one page.
+// belong, over more than one page; names that share their first twelve characters printed whole,
+// the heading over its columns, and a page turned for a folder too long for a portrait line.
 TEST(PrintListBody, ARealPrintIntoAPdfFileReadsBackAsTheSameLines) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     ASSERT_FALSE(pdftotext.isEmpty()) << "pdftotext (poppler-utils) is needed";
@@ -283,6 +305,9 @@ TEST(PrintListBody, ARealPrintIntoAPdfFileReadsBackAsTheSameLines) {
         list.BaseRows() << Row(QStringLiteral("lib%1.so").arg(i, 3, 10, QLatin1Char('0')),
                                QStringLiteral("/usr/lib/x86_64-linux-gnu/"),
                                QStringLiteral("1.%1").arg(i));
+    const QString deep = QStringLiteral("/usr/lib/x86_64-linux-gnu/") + QString(60, u'd') + u'/';
+    list.BaseRows() << Row("libwayland-client.so.0", deep) << Row("libwayland-cursor.so.0", deep);
+    const PrintColumns columns = PrintedColumns(list.BaseRows(), kKindList);
     const int printed = PrintListBody(list, kScopeAll, {});
     InstallDialogService(&dialogs);
     ProgramPrinter().setOutputFileName(QString());
@@ -297,20 +322,26 @@ TEST(PrintListBody, ARealPrintIntoAPdfFileReadsBackAsTheSameLines) {
     // pdftotext guesses the spaces between words from their places on the page, so the words
     // are compared line by line, and the columns by where each row's fields begin.
     QStringList lines;
+    std::vector<int> pageOf;  // each line's page
+    int page = 0;
     for (QString line : out.split(u'\n')) {
+        page += static_cast<int>(line.count(u'\f'));
         line.remove(u'\f');
-        if (!line.trimmed().isEmpty()) lines << line;
+        if (line.trimmed().isEmpty()) continue;
+        lines << line;
+        pageOf.push_back(page);
     }
     QStringList expected{QStringLiteral("List Title: 05-31-1994 15:10:22"),
                          QStringLiteral("Description: before the upgrade"),
-                         QStringLiteral("Modules listed: ALL"), kHeader};
-    for (const QString& row : list.BaseRows()) expected << FormatRowForPrint(row, kKindList);
+                         QStringLiteral("Modules listed: ALL"), PrintedHeading(columns)};
+    for (const QString& row : list.BaseRows()) expected << FormatRowForPrint(row, columns);
     const auto words = [](const QString& line) { return line.simplified(); };
     ASSERT_EQ(lines.size(), expected.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         EXPECT_EQ(words(lines[i]), words(expected[i])) << i;
-    // Usage, size, date and time begin in the same places on every row line, counted from the
-    // path (pdftotext guesses each page's grid, and the blanks after a name, on its own).
+    // Usage, size, date and time begin in the same places on every row line of a page, counted
+    // from the path (pdftotext guesses each page's grid, and the blanks after a name, on its own,
+    // and a page without long folders loses the blank columns that they fill on another).
     const auto starts = [](const QString& line) {
         std::vector<qsizetype> at;
         for (qsizetype i = 0; i < line.size() && at.size() < 6; ++i) {
@@ -321,9 +352,26 @@ TEST(PrintListBody, ARealPrintIntoAPdfFileReadsBackAsTheSameLines) {
         for (qsizetype& column : at) column -= path;
         return at;
     };
-    const std::vector<qsizetype> columns = starts(lines[4]);
-    ASSERT_EQ(columns.size(), 5u);
-    for (qsizetype i = 5; i < lines.size(); ++i) EXPECT_EQ(starts(lines[i]), columns) << i;
+    std::vector<qsizetype> at;
+    for (qsizetype i = 4; i < lines.size(); ++i) {
+        if (i == 4 || pageOf[i] != pageOf[i - 1]) at = starts(lines[i]);
+        ASSERT_EQ(at.size(), 5u) << i;
+        EXPECT_EQ(starts(lines[i]), at) << i;
+    }
+    EXPECT_TRUE(out.contains(QStringLiteral("libwayland-client.so.0"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("libwayland-cursor.so.0")));
+    EXPECT_TRUE(out.contains(deep));
+    EXPECT_EQ(lines[3].indexOf(QStringLiteral("Path")), lines[4].indexOf(u'/')) << "heading";
+
+    QProcess info;
+    info.start(QStandardPaths::findExecutable(QStringLiteral("pdfinfo")), {pdf});
+    ASSERT_TRUE(info.waitForFinished(60000));
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+)"))
+            .match(QString::fromUtf8(info.readAllStandardOutput()));
+    ASSERT_TRUE(size.hasMatch());
+    EXPECT_GT(size.captured(1).toDouble(), size.captured(2).toDouble()) << "landscape";
+    EXPECT_EQ(ProgramPrinter().pageLayout().orientation(), QPageLayout::Portrait);
 }
 
 }  // namespace

@@ -74,6 +74,11 @@ public:
         close(ready[0]);
         std::fprintf(stderr, "%zu extra processes ready\n", seen);
     }
+    // Deletes the libraries while the processes still map them: each then runs replaced code.
+    void RemoveLibraries() {
+        for (int i = 0; i < kDistinctLibraries; ++i)
+            std::filesystem::remove(dir_ + "/libkvbench" + std::to_string(i) + ".so");
+    }
     void Stop() {
         for (pid_t pid : pids_) kill(pid, SIGTERM);
         for (pid_t pid : pids_) waitpid(pid, nullptr, 0);

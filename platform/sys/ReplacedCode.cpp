@@ -12,6 +12,7 @@
 #include "PackageLog.h"
 #include "ProcessUsers.h"
 #include "SmallFile.h"
+#include "WalkPool.h"
 
 namespace kv {
 
@@ -22,6 +23,7 @@ constexpr std::string_view kKernelPackage = "linux-image-";
 constexpr std::string_view kUnsigned = "-unsigned";
 constexpr size_t kMaxStatBytes = 4096;
 constexpr size_t kMaxSystemStatBytes = 256 * 1024;
+constexpr size_t kMaxDescribers = 8;
 
 // The path that a maps path names on disk: without its " (deleted)".
 std::string_view FilePathOf(std::string_view path) {
@@ -46,17 +48,6 @@ bool StatField(std::string_view stat, int count, unsigned long long* value) {
     return error == std::errc() && end != rest.data();
 }
 
-// "btime 1718000000" of /proc/stat: the boot's moment in seconds since the epoch.
-time_t BootTime(const std::string& procRoot) {
-    const std::string text = ReadFileUpTo(procRoot + "/stat", kMaxSystemStatBytes);
-    const size_t at = text.find("\nbtime ");
-    if (at == std::string::npos) return 0;
-    long long value = 0;
-    const char* begin = text.data() + at + 7;
-    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
-    return error == std::errc() ? static_cast<time_t>(value) : 0;
-}
-
 std::string RunningRelease() {
     struct utsname name;
     return uname(&name) == 0 ? name.release : std::string();
@@ -71,9 +62,9 @@ std::string_view ReleaseOf(std::string_view package) {
                                                                       : std::string_view();
 }
 
-// The process's user, command line, unit and start, once for every process.
-StaleProcess DescribeStale(const std::string& procRoot, const ReplacedProcess& replaced,
-                           std::unordered_map<uid_t, std::string>* names) {
+// The process's owner, command line, unit and start (its user's name comes later, once a user).
+StaleProcess DescribeStale(const std::string& procRoot, time_t boot,
+                           const ReplacedProcess& replaced) {
     StaleProcess process;
     process.pid = replaced.pid;
     process.container = replaced.container;
@@ -81,16 +72,9 @@ StaleProcess DescribeStale(const std::string& procRoot, const ReplacedProcess& r
     DescribeProcess(procRoot, replaced.pid, &described);
     process.uid = described.uid;
     process.command = std::move(described.commandLine);
-    auto nameOf = [names](uid_t uid) -> const std::string& {
-        auto [at, added] = names->try_emplace(uid);
-        if (added) at->second = UserName(uid);
-        return at->second;
-    };
-    process.user = nameOf(process.uid);
     const std::string dir = procRoot + "/" + std::to_string(replaced.pid);
     process.unit = UnitOfCgroup(ReadFileUpTo(dir + "/cgroup", kMaxCgroupBytes));
-    if (process.unit.userUnit) process.managerName = nameOf(process.unit.manager);
-    process.started = ProcessStartTime(procRoot, replaced.pid);
+    process.started = ProcessStartTime(procRoot, replaced.pid, boot);
     for (const ReplacedFile& file : replaced.files) {
         StaleModule module;
         module.path = file.path;
@@ -99,6 +83,32 @@ StaleProcess DescribeStale(const std::string& procRoot, const ReplacedProcess& r
     std::sort(process.modules.begin(), process.modules.end(),
               [](const StaleModule& a, const StaleModule& b) { return a.path < b.path; });
     return process;
+}
+
+// Every process described on the walk's pool: each costs four small reads of /proc, and after an
+// upgrade most processes of a system run replaced code.
+std::vector<StaleProcess> DescribeAll(const std::string& procRoot,
+                                      const std::vector<ReplacedProcess>& replaced) {
+    std::vector<StaleProcess> processes(replaced.size());
+    const time_t boot = BootTime(procRoot);
+    constexpr size_t kPerWorker = 32;
+    const unsigned workers = static_cast<unsigned>(
+        std::clamp<size_t>((replaced.size() + kPerWorker - 1) / kPerWorker, 1, kMaxDescribers));
+    WalkPool::Instance().Run(workers, [&](unsigned worker) {
+        for (size_t i = worker; i < replaced.size(); i += workers)
+            processes[i] = DescribeStale(procRoot, boot, replaced[i]);
+    });
+    std::unordered_map<uid_t, std::string> names;
+    auto nameOf = [&names](uid_t uid) -> const std::string& {
+        auto [at, added] = names.try_emplace(uid);
+        if (added) at->second = UserName(uid);
+        return at->second;
+    };
+    for (StaleProcess& process : processes) {
+        process.user = nameOf(process.uid);
+        if (process.unit.userUnit) process.managerName = nameOf(process.unit.manager);
+    }
+    return processes;
 }
 
 std::string PackageKey(const PackageRecord& record) {
@@ -138,12 +148,22 @@ void AddPackageFacts(const PackageIndex& index, const std::string& logs, StaleRe
 
 }  // namespace
 
-time_t ProcessStartTime(const std::string& procRoot, pid_t pid) {
+// "btime 1718000000": the boot's moment in seconds since the epoch.
+time_t BootTime(const std::string& procRoot) {
+    const std::string text = ReadFileUpTo(procRoot + "/stat", kMaxSystemStatBytes);
+    const size_t at = text.find("\nbtime ");
+    if (at == std::string::npos) return 0;
+    long long value = 0;
+    const char* begin = text.data() + at + 7;
+    const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+    return error == std::errc() ? static_cast<time_t>(value) : 0;
+}
+
+time_t ProcessStartTime(const std::string& procRoot, pid_t pid, time_t boot) {
     const std::string stat =
         ReadFileUpTo(procRoot + "/" + std::to_string(pid) + "/stat", kMaxStatBytes);
     unsigned long long ticks = 0;
     const long perSecond = sysconf(_SC_CLK_TCK);
-    const time_t boot = BootTime(procRoot);
     // Field 22; the text after ")" begins with field 3.
     if (perSecond <= 0 || boot == 0 || !StatField(stat, 19, &ticks)) return 0;
     return boot + static_cast<time_t>(ticks / static_cast<unsigned long long>(perSecond));
@@ -172,9 +192,7 @@ StaleReport FindStaleProcesses(const StaleSources& sources) {
     std::vector<ReplacedProcess> replaced;
     SnapshotModules(&report.unreadable, &replaced);
     const std::string procRoot = GetWalkSettings().procRoot;
-    std::unordered_map<uid_t, std::string> names;
-    for (const ReplacedProcess& process : replaced)
-        report.processes.push_back(DescribeStale(procRoot, process, &names));
+    report.processes = DescribeAll(procRoot, replaced);
     const std::string running =
         sources.runningKernel.empty() ? RunningRelease() : sources.runningKernel;
     if (report.processes.empty()) {

@@ -62,8 +62,10 @@ StaleReport FindStaleProcesses(const StaleSources& sources = {});
 // "-unsigned").
 KernelState CheckKernel(const PackageIndex& index, const std::string& running);
 
-// The moment a process started, from "<procRoot>/<pid>/stat" and the boot time in
-// "<procRoot>/stat"; 0 when they cannot be read.
-time_t ProcessStartTime(const std::string& procRoot, pid_t pid);
+// The moment the system booted, from "btime" of "<procRoot>/stat"; 0 when it cannot be read.
+time_t BootTime(const std::string& procRoot);
+// The moment a process started, from "<procRoot>/<pid>/stat" and the boot's moment; 0 when it
+// cannot be read.
+time_t ProcessStartTime(const std::string& procRoot, pid_t pid, time_t boot);
 
 }  // namespace kv

@@ -294,9 +294,11 @@ TEST(ReplacedCodeTest, AProcessStartsItsTicksAfterTheBoot) {
     kv::test::WriteFile(proc.File("42/stat"),
                         "42 (a (b) c) S 1 42 42 0 -1 4194560 10 0 0 0 1 1 0 0 20 0 1 0 " +
                             std::to_string(ticks * 300) + " 1000 10\n");
-    EXPECT_EQ(kv::ProcessStartTime(proc.path(), 42), 1750000000 + 300);
+    const time_t boot = kv::BootTime(proc.path());
+    EXPECT_EQ(boot, 1750000000);
+    EXPECT_EQ(kv::ProcessStartTime(proc.path(), 42, boot), 1750000000 + 300);
     kv::test::WriteFile(proc.File("43/stat"), "43 (short) S 1 2\n");
-    EXPECT_EQ(kv::ProcessStartTime(proc.path(), 43), 0);
+    EXPECT_EQ(kv::ProcessStartTime(proc.path(), 43, boot), 0);
 }
 
 }  // namespace

@@ -199,23 +199,18 @@ std::string Zstd(const std::string& data) {
     return out;
 }
 
-class KernelModuleTest : public ::testing::Test {
+class KernelModuleTest : public FixtureProcRootTest {
 protected:
     void SetUp() override {
-        saved_ = GetWalkSettings();
-        WalkSettings settings = saved_;
-        settings.procRoot = proc_.path();
-        SetWalkSettings(settings);
+        FixtureProcRootTest::SetUp();
         Write(proc_.File("modules"),
               "kvbase 16384 1 kvtest, Live 0x0000000000000000\n"
               "kvtest 16384 2 kvuser_a,kvuser_b, Live 0x0000000000000000\n");
         module_ = Bytes(std::string(KELVANE_BIN_DIR) + "/kvtest.ko");
         ASSERT_FALSE(module_.empty());
     }
-    void TearDown() override { SetWalkSettings(saved_); }
 
-    WalkSettings saved_;
-    kv::test::TempDir proc_, files_;
+    kv::test::TempDir files_;
     std::string module_;
 };
 

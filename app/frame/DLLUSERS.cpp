@@ -22,10 +22,6 @@ namespace {
 
 constexpr int kCommandWidth = 380;
 
-QString Shown(const std::string& bytes) {
-    return ShownText(TextFromBytes(bytes));
-}
-
 QTreeWidget* NewProcessList(QWidget* parent, const QString& name) {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(name);
@@ -44,8 +40,8 @@ void FillProcessList(QTreeWidget* list, std::span<const FileUser> users) {
     list->clear();
     QList<QTreeWidgetItem*> items;
     for (const FileUser& user : users) {
-        items.append(new QTreeWidgetItem({QString::number(user.pid), Shown(user.user),
-                                          Shown(user.commandLine), Shown(user.path)}));
+        items.append(new QTreeWidgetItem({QString::number(user.pid), ShownBytes(user.user),
+                                          ShownBytes(user.commandLine), ShownBytes(user.path)}));
     }
     list->addTopLevelItems(items);
     for (int column = 0; column < 3; ++column) list->resizeColumnToContents(column);
@@ -103,7 +99,7 @@ DLLUSERS::DLLUSERS(QWidget* parent) : QDialog(parent) {
 
 void DLLUSERS::Form_Load(const std::string& path) {
     path_ = path;
-    lblTitle->setText(Shown(path));
+    lblTitle->setText(ShownBytes(path));
     cmdRefresh_Click();
     adjustSize();
     CenterOverFrame(this);

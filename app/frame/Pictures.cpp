@@ -146,7 +146,7 @@ void DrawLightning(QPainter& p) {
 }
 
 template <typename Draw>
-QPixmap Paint(int size, Draw draw) {
+QPixmap Rendered(int size, Draw draw) {
     QPixmap pixmap = Blank(size);
     QPainter p(&pixmap);
     draw(p);
@@ -156,7 +156,7 @@ QPixmap Paint(int size, Draw draw) {
 }  // namespace
 
 QPixmap ToolbarPicture(int index) {
-    return Paint(kToolbarPictureSize, [index](QPainter& p) {
+    return Rendered(kToolbarPictureSize, [index](QPainter& p) {
         switch (index) {
             case 0:
                 DrawDiskette(p);
@@ -189,11 +189,11 @@ QPixmap ToolbarPicture(int index) {
 }
 
 QPixmap CompareDisabledPicture() {
-    return Paint(kToolbarPictureSize, [](QPainter& p) { DrawTwoPages(p, false); });
+    return Rendered(kToolbarPictureSize, [](QPainter& p) { DrawTwoPages(p, false); });
 }
 
 QIcon FrameIcon() {
-    return QIcon(Paint(kIconSize, [](QPainter& p) {
+    return QIcon(Rendered(kIconSize, [](QPainter& p) {
         Pen(p, kInk);
         p.setBrush(kSilver);
         p.drawRect(QRectF(1, 3, 29, 26));
@@ -207,7 +207,7 @@ QIcon FrameIcon() {
 }
 
 QIcon ListIcon() {
-    return QIcon(Paint(kIconSize, [](QPainter& p) {
+    return QIcon(Rendered(kIconSize, [](QPainter& p) {
         Page(p, 4, 1, 22, 29, true, Qt::SolidLine);
         Pen(p, kNavy, 2.0);
         for (int y = 10; y < 28; y += 4) p.drawLine(QPointF(7, y), QPointF(22, y));
@@ -215,7 +215,7 @@ QIcon ListIcon() {
 }
 
 QIcon CompareIcon() {
-    return QIcon(Paint(kIconSize, [](QPainter& p) {
+    return QIcon(Rendered(kIconSize, [](QPainter& p) {
         LinedPage(p, 1, 1, 16, 22);
         LinedPage(p, 14, 9, 16, 22);
         Pen(p, kRed, 2.0);

@@ -403,19 +403,23 @@ bool WriteListFile(const QString& title, const QString& description, const QStri
     return chunk.empty() || sink(chunk);
 }
 
-bool SaveListFile(const QString& name, const QString& title, const QString& description,
-                  const QStringList& rows, const QString& kind) {
+bool SaveFileThrough(const QString& name, const ByteWriter& write) {
     FileSave file(BytesFromText(name));
-    const bool saved =
-        file.Open() &&
-        WriteListFile(title, description, rows, kind,
-                      [&file](std::string_view bytes) { return file.Write(bytes); }) &&
-        file.Commit();
+    const bool saved = file.Open() &&
+                       write([&file](std::string_view bytes) { return file.Write(bytes); }) &&
+                       file.Commit();
     if (!saved) {
         ReportMessage(QStringLiteral("Could not save ") + ShownText(name) + QStringLiteral(": ") +
                       QString::fromLocal8Bit(file.ErrorText()));
     }
     return saved;
+}
+
+bool SaveListFile(const QString& name, const QString& title, const QString& description,
+                  const QStringList& rows, const QString& kind) {
+    return SaveFileThrough(name, [&](const ByteSink& sink) {
+        return WriteListFile(title, description, rows, kind, sink);
+    });
 }
 
 bool SaveListToFile(ModuleList& list, const QString& name) {

@@ -19,20 +19,7 @@
 
 namespace kv {
 
-namespace {
-
-void Paint(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& color) {
-    QPalette p = w->palette();
-    for (QPalette::ColorRole role : roles) p.setColor(role, color);
-    w->setPalette(p);
-}
-
-// Texts from the file are bytes: shown as the paths are, control characters as "?".
-QString Shown(const std::string& bytes) {
-    return ShownText(TextFromBytes(bytes));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 QString InfoBoxName(const QString& caption) {
     QString name = QStringLiteral("txt");
@@ -44,7 +31,7 @@ QString InfoBoxName(const QString& caption) {
 DLLINFO::DLLINFO(QWidget* parent) : QDialog(parent) {
     SetUpReadOnlyWindow(this, QStringLiteral("DLLINFO"), QStringLiteral("Module Information"));
     setAutoFillBackground(true);
-    Paint(this, {QPalette::Window}, kFormGrey);
+    SetColors(this, {QPalette::Window}, kFormGrey);
 
     auto* layout = new QVBoxLayout(this);
     lblTitle = AddTitleLine(this, layout);
@@ -69,7 +56,7 @@ DLLINFO::DLLINFO(QWidget* parent) : QDialog(parent) {
     lstItems->setMinimumHeight(90);
     lstItems->setMaximumHeight(140);
     lstItems->setSelectionMode(QAbstractItemView::NoSelection);
-    Paint(lstItems, {QPalette::Base}, kFormGrey);
+    SetColors(lstItems, {QPalette::Base}, kFormGrey);
     layout->addWidget(lstItems);
 
     cmdOkay = new QPushButton(QStringLiteral("OK"), this);
@@ -94,30 +81,30 @@ void DLLINFO::Fill(const ModuleInformation& info) {
     auto* grid = static_cast<QGridLayout*>(fraInfo->layout());
     int row = 0, widest = 0;
     for (const InfoLine& line : info.lines)
-        widest = std::max(widest, fontMetrics().horizontalAdvance(Shown(line.value)));
+        widest = std::max(widest, fontMetrics().horizontalAdvance(ShownBytes(line.value)));
     // Wide enough for the longest fact up to a bound; a longer one shows whole as its tooltip.
     const int boxWidth = std::clamp(widest + 16, 360, 900);
     for (const InfoLine& line : info.lines) {
         const QString caption = QString::fromStdString(line.caption);
         auto* label = new QLabel(caption, fraInfo);
         label->setTextFormat(Qt::PlainText);
-        auto* box = new QLineEdit(Shown(line.value), fraInfo);
+        auto* box = new QLineEdit(ShownBytes(line.value), fraInfo);
         box->setObjectName(InfoBoxName(caption));
         box->setCursorPosition(0);
         box->setMinimumWidth(boxWidth);
         if (fontMetrics().horizontalAdvance(box->text()) + 16 > boxWidth)
             box->setToolTip(box->text());
-        Paint(box, {QPalette::Base}, kFormGrey);
+        SetColors(box, {QPalette::Base}, kFormGrey);
         MakeReadOnly(box);
         grid->addWidget(label, row, 0);
         grid->addWidget(box, row, 1);
         values.push_back(box);
         ++row;
     }
-    lblProblem->setText(Shown(info.problem));
+    lblProblem->setText(ShownBytes(info.problem));
     lblProblem->setVisible(!info.problem.empty());
     lblList->setText(QString::fromStdString(info.listCaption));
-    for (const std::string& item : info.listItems) lstItems->addItem(Shown(item));
+    for (const std::string& item : info.listItems) lstItems->addItem(ShownBytes(item));
     if (info.listItems.empty()) lstItems->addItem(QStringLiteral("(none)"));
 }
 

@@ -51,12 +51,6 @@ QFont ValueFont() {
     return font;
 }
 
-void Paint(QWidget* w, std::initializer_list<QPalette::ColorRole> roles, const QColor& color) {
-    QPalette p = w->palette();
-    for (QPalette::ColorRole role : roles) p.setColor(role, color);
-    w->setPalette(p);
-}
-
 // Where a field of the window stands. Each frame has two columns of caption and value; a wide
 // value runs from the left column's values to the right column's end. Tops in the frame's twips.
 enum class Column { Left, Right, Wide };
@@ -191,7 +185,7 @@ QLineEdit* TextBox(QWidget* parent, const char* name, const QRect& place) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setFont(ValueFont());
-    Paint(box, {QPalette::Base}, kFormGrey);
+    SetColors(box, {QPalette::Base}, kFormGrey);
     box->setGeometry(place);
     return box;
 }
@@ -240,7 +234,7 @@ DLLVER::DLLVER(QWidget* parent) : QDialog(parent) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setSizeGripEnabled(false);
     setAutoFillBackground(true);
-    Paint(this, {QPalette::Window}, kFormGrey);
+    SetColors(this, {QPalette::Window}, kFormGrey);
 
     const VersionColumns columns = LayOutColumns(fontMetrics(), QFontMetrics(ValueFont()));
     const int frameLeft = TwipsToPixelsX(150);
@@ -299,7 +293,7 @@ void DLLVER::BuildStringFrame(const VersionColumns& columns) {
     cboLanguage = new QComboBox(s);
     cboLanguage->setObjectName(QStringLiteral("cboLanguage"));
     cboLanguage->setFont(ValueFont());
-    Paint(cboLanguage, {QPalette::Base, QPalette::Button}, Qt::white);
+    SetColors(cboLanguage, {QPalette::Base, QPalette::Button}, Qt::white);
     QComboBox sizing;
     sizing.setFont(ValueFont());
     sizing.setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -357,7 +351,7 @@ void DLLVER::FillLanguageList() {
     cboLanguage_Click(0);
     if (cboLanguage->count() != 1) return;
     cboLanguage->setEnabled(false);
-    Paint(cboLanguage, {QPalette::Base, QPalette::Button, QPalette::Window}, kFormGrey);
+    SetColors(cboLanguage, {QPalette::Base, QPalette::Button, QPalette::Window}, kFormGrey);
     // Still readable on the grey: the one language is information, not a choice.
     QPalette p = cboLanguage->palette();
     p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x40, 0x40, 0x40));

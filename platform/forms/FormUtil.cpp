@@ -59,14 +59,19 @@ void MakeReadOnly(QPlainTextEdit* box) {
     if (box) box->setReadOnly(true);
 }
 
+void SetColors(QWidget* widget, std::initializer_list<QPalette::ColorRole> roles,
+               const QColor& color) {
+    QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : roles) palette.setColor(role, color);
+    widget->setPalette(palette);
+}
+
 void UseFormLook(QWidget* form) {
     QFont formFont = form->font();
     formFont.setBold(true);
     form->setFont(formFont);
     form->setAutoFillBackground(true);
-    QPalette pal = form->palette();
-    pal.setColor(QPalette::Window, kFormGrey);
-    form->setPalette(pal);
+    SetColors(form, {QPalette::Window}, kFormGrey);
 }
 
 void SetUpReadOnlyWindow(QDialog* window, const QString& name, const QString& caption) {

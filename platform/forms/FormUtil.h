@@ -2,10 +2,12 @@
 // Small routines every form uses: centring a dialog over the frame, read-only text boxes, the
 // frame and title line of a read-only window.
 #include <QColor>
+#include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <initializer_list>
 
 class QBoxLayout;
 class QDialog;
@@ -35,6 +37,10 @@ void CenterOverFrame(QWidget* dialog);
 // The text stays selectable, scrollable and copyable, but cannot be changed.
 void MakeReadOnly(QLineEdit* box);
 void MakeReadOnly(QPlainTextEdit* box);
+
+// Sets the colour of each of those roles in the widget's palette.
+void SetColors(QWidget* widget, std::initializer_list<QPalette::ColorRole> roles,
+               const QColor& color);
 
 // The look of a form: labels in a bold face, drawn on a light grey background.
 void UseFormLook(QWidget* form);

@@ -145,4 +145,8 @@ QString ShownText(QStringView text) {
     return shown;
 }
 
+QString ShownBytes(std::string_view bytes) {
+    return ShownText(TextFromBytes(bytes));
+}
+
 }  // namespace kv

@@ -19,5 +19,7 @@ std::string BytesFromText(QStringView text);
 void AppendBytesFromText(std::string& out, QStringView text);
 // The text with each escape as the Latin-1 character of its byte, for showing.
 QString ShownText(QStringView text);
+// Bytes for showing: ShownText of TextFromBytes.
+QString ShownBytes(std::string_view bytes);
 
 }  // namespace kv

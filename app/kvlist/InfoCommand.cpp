@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "JsonOutput.h"
 #include "ModuleInformation.h"
 
 namespace kv {
@@ -48,8 +49,7 @@ void PrintJson(const std::string& path, const ModuleInformation& info) {
     out["facts"] = nlohmann::ordered_json::object();
     for (const InfoLine& line : info.lines) out["facts"][Key(line.caption)] = line.value;
     out[Key(info.listCaption)] = info.listItems;
-    // Paths and texts from the file need not be UTF-8: bytes that are not show as U+FFFD.
-    std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    std::fputs(JsonLine(std::move(out)).c_str(), stdout);
 }
 
 int RunInfo(const InfoOptions& options) {

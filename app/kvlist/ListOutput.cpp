@@ -8,7 +8,7 @@
 #include "BuildList.h"
 #include "Commands.h"
 #include "CompareLists.h"
-#include "FileSave.h"
+#include "JsonOutput.h"
 #include "ModuleTypes.h"
 #include "PathText.h"
 #include "SavedListFile.h"
@@ -70,26 +70,21 @@ bool WriteTsv(const std::vector<Change>& changes, bool comparison, const ByteSin
     return text.empty() || sink(text);
 }
 
-// JSON strings are UTF-8: a byte of a path that is not shows as its Latin-1 character, as the
-// windows show it.
-std::string JsonText(const QString& text) {
-    return ShownText(text).toStdString();
-}
-
 bool WriteJson(ModuleList& list, const std::vector<Change>& changes, bool comparison,
                const ByteSink& sink) {
     nlohmann::ordered_json out;
-    out["title"] = JsonText(TitleForFile(list));
-    out["description"] = JsonText(list.Description());
+    out["title"] = BytesFromText(TitleForFile(list));
+    out["description"] = BytesFromText(list.Description());
     out["kind"] = comparison ? "COMPARE" : "LIST";
     out["rows"] = nlohmann::ordered_json::array();
     for (const Change& row : changes) {
         nlohmann::ordered_json one = nlohmann::ordered_json::object();
         if (row.change != nullptr) one["change"] = row.change;
-        for (int i = 0; i < kListColumns; ++i) one[kColumns[i].jsonKey] = JsonText(row.fields[i]);
+        for (int i = 0; i < kListColumns; ++i)
+            one[kColumns[i].jsonKey] = BytesFromText(row.fields[i]);
         out["rows"].push_back(std::move(one));
     }
-    return sink(out.dump() + "\n");
+    return sink(JsonLine(std::move(out)));
 }
 
 bool WriteFormat(ModuleList& list, const std::string& format, const ByteSink& sink) {
@@ -135,23 +130,13 @@ void KeepListedTypes(ModuleList& list, const ListOutput& output) {
 }
 
 int WriteList(ModuleList& list, const ListOutput& output) {
-    if (output.file && output.format == "list")
-        return SaveListToFile(list, TextFromBytes(*output.file)) ? kExitOk : kExitFailed;
     return WriteOutput(
         output.file, [&](const ByteSink& sink) { return WriteFormat(list, output.format, sink); });
 }
 
 int WriteOutput(const std::optional<std::string>& file,
                 const std::function<bool(const ByteSink& sink)>& write) {
-    if (file) {
-        FileSave save(*file);
-        if (save.Open() && write([&save](std::string_view bytes) { return save.Write(bytes); }) &&
-            save.Commit())
-            return kExitOk;
-        ReportMessage(QStringLiteral("Could not save ") + ShownText(TextFromBytes(*file)) +
-                      QStringLiteral(": ") + QString::fromLocal8Bit(save.ErrorText()));
-        return kExitFailed;
-    }
+    if (file) return SaveFileThrough(TextFromBytes(*file), write) ? kExitOk : kExitFailed;
     const bool written = write([](std::string_view bytes) {
         return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size();
     });

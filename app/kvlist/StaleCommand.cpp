@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "JsonOutput.h"
 #include "ListOutput.h"
 #include "ReplacedCode.h"
 
@@ -191,8 +192,7 @@ std::string Json(const StaleReport& report, const std::string& by) {
                      {"newest_version", TextOrNull(kernel.newestVersion)},
                      {"reboot_needed", known ? nlohmann::ordered_json(kernel.rebootNeeded)
                                              : nlohmann::ordered_json()}};
-    // Paths need not be UTF-8: bytes that are not show as U+FFFD.
-    return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return JsonLine(std::move(out));
 }
 
 int RunStale(const StaleOptions& options) {

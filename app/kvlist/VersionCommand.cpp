@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "JsonOutput.h"
 #include "VersionApi.h"
 #include "VersionReader.h"
 
@@ -82,8 +83,7 @@ void PrintJson(const FileVersion& file) {
             out["strings"].push_back(one);
         }
     }
-    // A path need not be UTF-8 on Linux: bytes that are not show as U+FFFD.
-    std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    std::fputs(JsonLine(std::move(out)).c_str(), stdout);
 }
 
 int RunVersion(const VersionOptions& options) {

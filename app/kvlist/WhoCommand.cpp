@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "JsonOutput.h"
 #include "ModuleWalk.h"
 #include "ProcessUsers.h"
 
@@ -31,8 +32,7 @@ void PrintJson(const std::string& path, const std::vector<FileUser>& users,
                                                                  {"path", user.path},
                                                                  {"command", user.commandLine}});
     }
-    // Paths need not be UTF-8: bytes that are not show as U+FFFD.
-    std::printf("%s\n", out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).c_str());
+    std::fputs(JsonLine(std::move(out)).c_str(), stdout);
 }
 
 // "1234<TAB>root<TAB>/usr/lib/x86_64-linux-gnu/libc.so.6<TAB>/usr/sbin/sshd -D", the users

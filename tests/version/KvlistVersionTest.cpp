@@ -78,6 +78,20 @@ TEST(KvlistVersion, PathsWithControlCharactersStayOnOneLine) {
     EXPECT_EQ(lines[0]["path"], newline);
 }
 
+// JSON strings are UTF-8: a byte of a path that is not shows as its Latin-1 character, in the
+// JSON of every command, so that no byte is lost.
+TEST(KvlistVersion, JsonShowsBytesThatAreNotUtf8AsLatin1) {
+    kv::test::TempDir dir;
+    const std::string latin1 = dir.File("caf\xe9.dll"), shown = dir.File("caf\u00e9.dll");
+    for (const char* command : {"version --json", "who --json", "info --json"}) {
+        SCOPED_TRACE(command);
+        const std::vector<nlohmann::json> lines =
+            JsonLines(Kvlist(std::string(command) + " '" + latin1 + "'").out);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].value("path", lines[0].value("file", "")), shown);
+    }
+}
+
 TEST(KvlistVersion, PlainShowsEachLanguageAndTheFailures) {
     ProcessResult run = Kvlist("version " + kData + "two_langs64.dll " + kData + "no_version.dll " +
                                kData + "fixed_only.dll");

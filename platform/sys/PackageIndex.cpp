@@ -12,7 +12,17 @@
 #include <mutex>
 #include <thread>
 
+#include "PackageCache.h"
+
 namespace kv {
+
+PackageIndex::PackageIndex() = default;
+PackageIndex::~PackageIndex() = default;
+
+PackageIndex::PackageIndex(std::vector<PackageRecord> packages,
+                           std::unordered_map<std::string, std::string> diverted,
+                           std::unique_ptr<const PackageCacheTable> table)
+    : packages_(std::move(packages)), diverted_(std::move(diverted)), cached_(std::move(table)) {}
 
 namespace {
 
@@ -289,6 +299,7 @@ const PackageIndex::Slot* PackageIndex::Shard::Find(uint64_t hash, std::string_v
 }
 
 size_t PackageIndex::PathCount() const {
+    if (cached_) return cached_->FileCount();
     size_t count = 0;
     for (const Shard& shard : shards_) count += shard.used;
     return count;
@@ -318,10 +329,18 @@ void PackageIndex::KeepDiverter(Slot* kept, const Slot& entry) const {
         kept->package = entry.package;
 }
 
-const PackageRecord* PackageIndex::Find(std::string_view path) const {
+const PackageRecord* PackageIndex::Listed(std::string_view path) const {
+    if (cached_) {
+        const uint32_t package = cached_->Find(path);
+        return package < packages_.size() ? &packages_[package] : nullptr;
+    }
     const uint64_t hash = std::hash<std::string_view>{}(path);
     const Slot* slot = shards_[ShardOf(hash)].Find(hash, path);
-    const PackageRecord* owner = slot ? &packages_[slot->package] : nullptr;
+    return slot ? &packages_[slot->package] : nullptr;
+}
+
+const PackageRecord* PackageIndex::Find(std::string_view path) const {
+    const PackageRecord* owner = Listed(path);
     if (diverted_.empty()) return owner;
     const auto diversion = diverted_.find(std::string(path));
     if (diversion == diverted_.end()) return owner;
@@ -339,20 +358,24 @@ std::string_view PackageIndex::VersionOf(std::string_view path) const {
     return owner ? std::string_view(owner->version) : std::string_view();
 }
 
-PackageIndex::Stamp PackageIndex::StatusStamp(const std::string& root) {
+static PackageIndex::FileStamp StampOf(const std::string& path) {
     struct stat st;
-    Stamp stamp;
-    if (stat((root + "/status").c_str(), &st) != 0) return stamp;
+    PackageIndex::FileStamp stamp;
+    if (stat(path.c_str(), &st) != 0) return stamp;
+    auto nanoseconds = [](const timespec& time) {
+        return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+    };
     stamp.dev = st.st_dev;
     stamp.ino = st.st_ino;
     stamp.size = st.st_size;
-    stamp.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.mtimeNs = nanoseconds(st.st_mtim);
+    stamp.ctimeNs = nanoseconds(st.st_ctim);
     stamp.present = true;
     return stamp;
 }
 
 bool PackageIndex::ReadStatus(const std::string& root) {
-    stamp = StatusStamp(root);
+    stamp = DatabaseStamp(root);
     std::string text;
     if (!ReadRegular(root + "/status", kMaxFileBytes, text)) return false;
     AddStatus(text);
@@ -363,6 +386,10 @@ std::shared_ptr<const PackageIndex> PackageIndex::BuildStatus(const std::string&
     auto index = std::make_shared<PackageIndex>();
     index->ReadStatus(root);
     return index;
+}
+
+PackageIndex::Stamp PackageIndex::DatabaseStamp(const std::string& root) {
+    return {StampOf(root + "/status"), StampOf(root + "/info"), StampOf(root + "/diversions")};
 }
 
 std::shared_ptr<const PackageIndex> PackageIndex::Build(const std::string& root) {
@@ -391,6 +418,7 @@ struct ProgramIndex {
     std::mutex mutex;
     std::condition_variable built;
     std::string root = kPackageDatabase;
+    std::string cache = DefaultPackageCacheFolder();
     std::shared_ptr<const PackageIndex> index;
     bool building = false;
     std::thread worker;
@@ -405,12 +433,13 @@ ProgramIndex& Program() {
     return program;
 }
 
-// Builds the index of root outside the lock and publishes it. Called with the lock held and
+// Gets the index of root outside the lock and publishes it. Called with the lock held and
 // building set; returns with the lock held.
 void BuildLocked(ProgramIndex& program, std::unique_lock<std::mutex>& lock) {
     const std::string root = program.root;
+    const std::string cache = program.cache;
     lock.unlock();
-    std::shared_ptr<const PackageIndex> index = PackageIndex::Build(root);
+    std::shared_ptr<const PackageIndex> index = LoadPackageIndex(root, cache);
     lock.lock();
     if (root == program.root) program.index = std::move(index);
     program.building = false;
@@ -419,11 +448,12 @@ void BuildLocked(ProgramIndex& program, std::unique_lock<std::mutex>& lock) {
 
 }  // namespace
 
-void SetPackageDatabase(const std::string& root) {
+void SetPackageDatabase(const std::string& root, const std::string& cacheFolder) {
     ProgramIndex& program = Program();
     std::unique_lock<std::mutex> lock(program.mutex);
     program.built.wait(lock, [&] { return !program.building; });
     program.root = root;
+    program.cache = cacheFolder;
     program.index.reset();
 }
 
@@ -448,7 +478,7 @@ std::shared_ptr<const PackageIndex> CurrentPackageIndex() {
     ProgramIndex& program = Program();
     std::unique_lock<std::mutex> lock(program.mutex);
     program.built.wait(lock, [&] { return !program.building; });
-    if (program.index && program.index->stamp == PackageIndex::StatusStamp(program.root))
+    if (program.index && program.index->stamp == PackageIndex::DatabaseStamp(program.root))
         return program.index;
     program.building = true;
     BuildLocked(program, lock);

@@ -13,6 +13,8 @@
 
 namespace kv {
 
+class PackageCacheTable;  // PackageCache.h
+
 inline constexpr const char* kPackageDatabase = "/var/lib/dpkg";
 
 struct PackageRecord {
@@ -55,21 +57,49 @@ public:
     size_t PathCount() const;
     bool Empty() const { return PathCount() == 0; }
 
-    // The status file's identity when the index was read: a change of it means a rebuild.
-    struct Stamp {
-        dev_t dev = 0;
-        ino_t ino = 0;
-        off_t size = 0;
+    // One file's identity: a change of any field means the file changed.
+    struct FileStamp {
+        uint64_t dev = 0;
+        uint64_t ino = 0;
+        int64_t size = 0;
         int64_t mtimeNs = 0;
+        int64_t ctimeNs = 0;
         bool present = false;
+        bool operator==(const FileStamp&) const = default;
+    };
+    // The database's identity when the index was read: dpkg renames a new status file into place
+    // and new list files into the info folder on every change, and dpkg-divert the diversions.
+    struct Stamp {
+        FileStamp status;
+        FileStamp info;
+        FileStamp diversions;
         bool operator==(const Stamp&) const = default;
     };
-    static Stamp StatusStamp(const std::string& root);
+    static Stamp DatabaseStamp(const std::string& root);
     Stamp stamp;
+
+    // What a cache file keeps of an index (PackageCache.h): the packages, the diverted paths and
+    // each owned path with its package's place in Packages(), in no order.
+    const std::vector<PackageRecord>& Packages() const { return packages_; }
+    const std::unordered_map<std::string, std::string>& Diverted() const { return diverted_; }
+    template <typename Each>
+    void ForEachPath(Each each) const {
+        for (const Shard& shard : shards_)
+            for (const Slot& slot : shard.table)
+                if (slot.text != nullptr)
+                    each(std::string_view(slot.text, slot.size), slot.package);
+    }
+    // An index over a cache file's table of paths, whose packages are packages.
+    PackageIndex(std::vector<PackageRecord> packages,
+                 std::unordered_map<std::string, std::string> diverted,
+                 std::unique_ptr<const PackageCacheTable> table);
+    PackageIndex();
+    ~PackageIndex();
 
 private:
     bool ReadStatus(const std::string& root);
     const PackageRecord* Find(std::string_view path) const;
+    const PackageRecord* Listed(std::string_view path) const;  // the package whose list has path
     uint32_t PackageFor(std::string_view listName);
     // The list files of an info folder (a descriptor), read and indexed by several workers.
     void AddListFolder(int dir, const std::vector<std::string>& listFiles);
@@ -111,12 +141,17 @@ private:
     // The diverted paths: the path a diversion moves, with the package that diverts it, and where
     // it moves it to, with no package.
     std::unordered_map<std::string, std::string> diverted_;
+    std::unique_ptr<const PackageCacheTable> cached_;  // the paths, when read from a cache
 };
 
-// The program's index. StartPackageIndex starts a worker that builds it (at program start, so
-// that the first list build finds it ready); CurrentPackageIndex waits for that build, and
-// rebuilds when the status file has changed since. Thread-safe.
-void SetPackageDatabase(const std::string& root);  // tests; default kPackageDatabase
+// The program's index. StartPackageIndex starts a worker that gets it (at program start, so
+// that the first list build finds it ready): from the cache file when that holds the database as
+// it is now, else built from the database and kept in a new cache file for the next run.
+// CurrentPackageIndex waits for that worker, and gets the index again when the database has
+// changed since. Thread-safe.
+// Tests: the database's root and the cache's folder ("" for none); by default kPackageDatabase
+// and DefaultPackageCacheFolder().
+void SetPackageDatabase(const std::string& root, const std::string& cacheFolder = "");
 std::string PackageDatabase();
 void StartPackageIndex();
 std::shared_ptr<const PackageIndex> CurrentPackageIndex();

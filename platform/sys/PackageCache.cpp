@@ -558,6 +558,9 @@ bool WritePackageCache(const PackageIndex& index, const std::string& root,
     const std::string bytes = PackageCacheBytes(index, root);
     if (bytes.empty()) return false;
     const std::string path = folder + "/" + kPackageCacheName;
+    // A symbolic link in the cache's place is replaced, not followed.
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(path.c_str());
     FileSave save(path);
     // Readable by all, writable by the user alone whatever the umask: a reader refuses a cache
     // that others may write.

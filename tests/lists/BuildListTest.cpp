@@ -203,44 +203,49 @@ TEST_F(BuildListTest, RealSystemListsThisProcessAndItsLibraries) {
         EXPECT_EQ(ModuleTypeCode(main_.Grid().RowText(row)), QStringLiteral("DLL"));
 }
 
-// A Linux library takes its package's version; after an upgrade of that package a comparison of
-// the lists before and after shows the library as changed.
+// A Linux library takes its package's version, with or without the index's cache; after an
+// upgrade of that package a comparison of the lists before and after shows the library as changed.
 TEST_F(BuildListTest, PackageVersionsFillTheVersionColumnAndFollowAnUpgrade) {
-    kv::test::TempDir dir;
-    std::filesystem::copy(kData + "/platform/dpkg", dir.path(),
-                          std::filesystem::copy_options::recursive);
-    SetPackageDatabase(dir.path());
-    const std::string libfoo =
-        "libfoo.so.1\t/usr/lib/x86_64-linux-gnu/\t 0003\t0012345\t05/31/1994\t03:10p";
-    const std::string own = "mine\t/opt/\t 0001\t0012345\t05/31/1994\t03:10p";
-    auto walk = [&] {
-        return FixtureModuleSource({{"/usr/lib/x86_64-linux-gnu/libfoo.so.1", libfoo},
-                                    {kData + "/version/one_lang32.dll", WinRow("one_lang32.dll")},
-                                    {"/opt/mine", own}});
-    };
-    FixtureModuleSource before = walk();
-    ASSERT_TRUE(BuildCurrentList(main_, before));
-    const QStringList old = main_.BaseRows();
-    ASSERT_EQ(old.size(), 3);
-    EXPECT_EQ(old[0], QString::fromStdString(libfoo + "\t1.2-3"));
-    EXPECT_EQ(old[1], QString::fromStdString(own + "\t"));
-    EXPECT_EQ(old[2], QString::fromStdString(WinRow("one_lang32.dll") + "\t3.10.0.103"));
+    // Read from the database each time, and through the cache that the first build writes.
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "with the cache" : "without");
+        kv::test::TempDir dir;
+        std::filesystem::copy(kData + "/platform/dpkg", dir.path(),
+                              std::filesystem::copy_options::recursive);
+        SetPackageDatabase(dir.path(), cached ? dir.File("cache") : "");
+        const std::string libfoo =
+            "libfoo.so.1\t/usr/lib/x86_64-linux-gnu/\t 0003\t0012345\t05/31/1994\t03:10p";
+        const std::string own = "mine\t/opt/\t 0001\t0012345\t05/31/1994\t03:10p";
+        auto walk = [&] {
+            return FixtureModuleSource(
+                {{"/usr/lib/x86_64-linux-gnu/libfoo.so.1", libfoo},
+                 {kData + "/version/one_lang32.dll", WinRow("one_lang32.dll")},
+                 {"/opt/mine", own}});
+        };
+        FixtureModuleSource before = walk();
+        ASSERT_TRUE(BuildCurrentList(main_, before));
+        const QStringList old = main_.BaseRows();
+        ASSERT_EQ(old.size(), 3);
+        EXPECT_EQ(old[0], QString::fromStdString(libfoo + "\t1.2-3"));
+        EXPECT_EQ(old[1], QString::fromStdString(own + "\t"));
+        EXPECT_EQ(old[2], QString::fromStdString(WinRow("one_lang32.dll") + "\t3.10.0.103"));
 
-    std::string status;
-    std::getline(std::ifstream(dir.File("status")), status, '\0');
-    status.replace(status.find("1.2-3"), 5, "1.2-3+deb12u1");
-    std::ofstream(dir.File("status.new")) << status;
-    std::filesystem::rename(dir.File("status.new"), dir.File("status"));
-    FixtureModuleSource after = walk();
-    ASSERT_TRUE(BuildCurrentList(main_, after));
-    EXPECT_EQ(main_.BaseRows()[0], QString::fromStdString(libfoo + "\t1.2-3+deb12u1"));
-    QStringList comparison;
-    CompareLists(old, main_.BaseRows(), comparison);
-    const qsizetype changed = comparison.indexOf(u'\t' + kChangedHeading);
-    ASSERT_GE(changed, 0);
-    ASSERT_EQ(comparison.size(), changed + 3);
-    EXPECT_TRUE(comparison[changed + 1].endsWith(QStringLiteral("1.2-3")));
-    EXPECT_TRUE(comparison[changed + 2].endsWith(QStringLiteral("1.2-3+deb12u1")));
+        std::string status;
+        std::getline(std::ifstream(dir.File("status")), status, '\0');
+        status.replace(status.find("1.2-3"), 5, "1.2-3+deb12u1");
+        std::ofstream(dir.File("status.new")) << status;
+        std::filesystem::rename(dir.File("status.new"), dir.File("status"));
+        FixtureModuleSource after = walk();
+        ASSERT_TRUE(BuildCurrentList(main_, after));
+        EXPECT_EQ(main_.BaseRows()[0], QString::fromStdString(libfoo + "\t1.2-3+deb12u1"));
+        QStringList comparison;
+        CompareLists(old, main_.BaseRows(), comparison);
+        const qsizetype changed = comparison.indexOf(u'\t' + kChangedHeading);
+        ASSERT_GE(changed, 0);
+        ASSERT_EQ(comparison.size(), changed + 3);
+        EXPECT_TRUE(comparison[changed + 1].endsWith(QStringLiteral("1.2-3")));
+        EXPECT_TRUE(comparison[changed + 2].endsWith(QStringLiteral("1.2-3+deb12u1")));
+    }
     SetPackageDatabase(kPackageDatabase);
 }
 

@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "BuildList.h"
 #include "ModuleList.h"
+#include "PackageCache.h"
 #include "PathText.h"
 #include "SavedListFile.h"
 #include "TestSupport.h"
+#include "VersionReader.h"
 
 namespace {
 
@@ -316,6 +320,40 @@ TEST_F(KvlistListTest, ListWritesTsvAndJsonForScripts) {
     ASSERT_GT(lines.size(), 10u);
     EXPECT_EQ(lines[0], "Name\tPath\tUsage\tSize\tDate\tTime\tVersion");
     for (const std::string& line : lines) EXPECT_EQ(Fields(line).size(), 7u) << line;
+}
+
+// Each module's version as the program gives it: its file version, else its package's from an
+// index read from the database itself, with no cache.
+TEST_F(KvlistListTest, ListGivesTheProgramsVersionsWithAndWithoutTheIndexsCache) {
+    if (access("/var/lib/dpkg/status", R_OK) != 0) GTEST_SKIP() << "no Debian package database";
+    // Root keeps the system's cache; another user's goes where the test says.
+    const std::string folder =
+        geteuid() == 0 ? kv::DefaultPackageCacheFolder() : temp_.File("cache") + "/kelvane";
+    const std::string run = "XDG_CACHE_HOME=" + temp_.File("cache") + " " +
+                            std::string(KELVANE_BIN_DIR) + "/kvlist list --format json";
+    const std::shared_ptr<const kv::PackageIndex> index =
+        kv::PackageIndex::Build(kv::kPackageDatabase);
+    size_t owned = 0;
+    ASSERT_TRUE(kv::OpenVersionBuffer(kv::kVersionBufferSize));
+    // The first run may build the cache; the second reads it.
+    for (int pass = 0; pass < 2; ++pass) {
+        const Outcome list = kv::test::RunCommand(run);
+        ASSERT_EQ(list.status, 0) << list.err;
+        const nlohmann::json json = nlohmann::json::parse(list.out);
+        for (const auto& row : json["rows"]) {
+            const std::string path =
+                row["path"].get<std::string>() + row["name"].get<std::string>();
+            std::string version = kv::FileVersionText(path);
+            if (version.empty()) version = index->VersionOf(path);
+            EXPECT_EQ(row["version"].get<std::string>(), version) << path;
+            owned += !index->VersionOf(path).empty();
+        }
+    }
+    kv::CloseVersionBuffer();
+    EXPECT_GT(owned, 0u) << "no module of a package";
+    EXPECT_NE(kv::ReadPackageCache(folder, kv::kPackageDatabase,
+                                   kv::PackageIndex::DatabaseStamp(kv::kPackageDatabase)),
+              nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "SharedObject.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -34,6 +36,30 @@ std::string RunPathOf(const dl_phdr_info& info) {
         return reinterpret_cast<const char*>(strings + path->d_un.d_val);
     }
     return {};
+}
+
+// Only root or the running user may have changed the file: it belongs to one of them, and
+// neither its group nor others may write it.
+bool KeptByOwner(const struct stat& st) {
+    return (st.st_uid == 0 || st.st_uid == geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The library name in folder, opened, when both are kept by their owners; -1 otherwise. The
+// descriptor holds the file that was checked, so that the loader loads that one and no other
+// that someone renamed into its place meanwhile.
+int OpenKeptLibrary(const std::string& folder, const std::string& name) {
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return -1;
+    struct stat st;
+    int fd = -1;
+    if (fstat(dir, &st) == 0 && KeptByOwner(st))
+        fd = openat(dir, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    close(dir);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !KeptByOwner(st))) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -84,13 +110,22 @@ std::vector<std::string> ProgramRunPath() {
 }
 
 void* OpenProgramLibrary(const std::string& folder, const std::string& name, std::string* error) {
-    std::vector<std::string> folders{folder};
-    for (std::string& more : ProgramRunPath()) folders.push_back(std::move(more));
-    for (const std::string& place : folders) {
+    if (const int own = OpenKeptLibrary(folder, name); own >= 0) {
+        void* library = OpenSharedObject("/proc/self/fd/" + std::to_string(own), error);
+        close(own);
+        return library;
+    }
+    for (const std::string& place : ProgramRunPath()) {
         const std::string path = place + "/" + name;
         if (access(path.c_str(), F_OK) == 0) return OpenSharedObject(path, error);
     }
-    if (error != nullptr) *error = name + " is neither there nor in the program's run path";
+    if (error == nullptr) return nullptr;
+    const std::string beside = folder + "/" + name;
+    *error = access(beside.c_str(), F_OK) == 0
+                 ? beside +
+                       " is not used, as users other than root and this one may change it "
+                       "or its folder, and the program's run path has none"
+                 : name + " is neither there nor in the program's run path";
     return nullptr;
 }
 

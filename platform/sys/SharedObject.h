@@ -18,10 +18,13 @@ void* OpenSharedObject(const std::string& path, std::string* error);
 std::vector<std::string> ProgramRunPath();
 
 // One of the program's own libraries: name in the program's folder when it is there (a build
-// tree), else in the first folder of the program's run path that has it (an installed program's
-// run path leads to ../lib/kelvane beside bin/). The run path is read from the program itself
-// rather than left to the loader, which searches the run path of the object that calls it: a
-// sanitizer's dlopen interceptor. nullptr on failure, with the reason.
+// tree) and only root or the running user may have put it there and changed it since (both the
+// folder and the file belong to one of them, and neither their group nor others may write
+// them); else in the first folder of the program's run path that has it (an installed
+// program's run path leads to ../lib/kelvane beside bin/). A library that another user could
+// plant beside a program run as root is never loaded. The run path is read from the program
+// itself rather than left to the loader, which searches the run path of the object that calls
+// it: a sanitizer's dlopen interceptor. nullptr on failure, with the reason.
 void* OpenProgramLibrary(const std::string& folder, const std::string& name, std::string* error);
 // The address of an export; nullptr when the library has none of that name.
 void* SharedObjectSymbol(void* library, const char* name);

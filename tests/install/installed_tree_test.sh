@@ -76,19 +76,68 @@ for command in $commands; do
 done
 
 # kelvane builds its current list once the splash is gone; then its library is mapped.
-QT_QPA_PLATFORM=offscreen "$prefix/bin/kelvane" </dev/null >"$work/kelvane.log" 2>&1 &
-kelvane_pid=$!
-mapped=no
-for _ in $(seq 1 60); do
-    if grep -qF "$prefix/lib/kelvane/libkelvaned.so" "/proc/$kelvane_pid/maps" 2>/dev/null; then
-        mapped=yes
-        break
-    fi
-    kill -0 "$kelvane_pid" 2>/dev/null || break
-    sleep 0.5
+#   kelvane_maps TREE: starts TREE/bin/kelvane, true once it maps TREE/lib/kelvane/libkelvaned.so
+#   and no libkelvaned.so of TREE/bin; it is ended either way, its output in $work/kelvane.log.
+kelvane_maps() {
+    local tree=$1 mapped=no
+    QT_QPA_PLATFORM=offscreen "$tree/bin/kelvane" </dev/null >"$work/kelvane.log" 2>&1 &
+    kelvane_pid=$!
+    for _ in $(seq 1 60); do
+        if grep -qF "$tree/lib/kelvane/libkelvaned.so" "/proc/$kelvane_pid/maps" 2>/dev/null; then
+            grep -qF "$tree/bin/libkelvaned.so" "/proc/$kelvane_pid/maps" || mapped=yes
+            break
+        fi
+        kill -0 "$kelvane_pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    kill "$kelvane_pid" 2>/dev/null && wait "$kelvane_pid" 2>/dev/null
+    kelvane_pid=
+    [ "$mapped" = yes ] || cat "$work/kelvane.log" >&2
+    [ "$mapped" = yes ]
+}
+check "kelvane maps the installed library" kelvane_maps "$prefix"
+
+# A library planted beside the programs: taken only from a folder that no one but root and the
+# running user may write, and only when the same holds for the library; otherwise the run
+# path's. A copy of the installed programs and library, with the build's stub library (which
+# lacks most exports) beside them.
+stub=$build/tests/modlib/stub/libkelvaned.so
+planted=$work/planted
+mkdir -p "$planted/lib"
+cp -a "$prefix/bin" "$planted/bin"
+cp -a "$prefix/lib/kelvane" "$planted/lib/kelvane"
+cp "$stub" "$planted/bin/libkelvaned.so"
+runs_installed_library() {  # true when kvlist list walks through the copy's lib/kelvane
+    "$planted/bin/kvlist" list --format tsv >"$work/planted.tsv" 2>"$work/planted.err" &&
+        grep -qP "^libkelvaned\.so\t\Q$planted\E/lib/kelvane/\t" "$work/planted.tsv"
+}
+chmod 0755 "$planted/bin"
+chmod 0644 "$planted/bin/libkelvaned.so"
+check "a kept library beside kvlist is taken" bash -c \
+    '! "$1/bin/kvlist" list >/dev/null 2>&1 && "$1/bin/kvlist" list 2>&1 | grep -q "has no export"' \
+    - "$planted"
+for modes in "0775 0644" "0757 0644" "1777 0644" "0755 0664" "0755 0666"; do
+    read -r folder_mode library_mode <<<"$modes"
+    chmod "$folder_mode" "$planted/bin"
+    chmod "$library_mode" "$planted/bin/libkelvaned.so"
+    check "kvlist leaves a library beside it alone (folder $folder_mode, library $library_mode)" \
+        runs_installed_library
 done
-check "kelvane maps the installed library" test "$mapped" = yes
-[ "$mapped" = yes ] || cat "$work/kelvane.log" >&2
+if [ "$(id -u)" -eq 0 ]; then
+    chmod 0755 "$planted/bin"
+    chmod 0644 "$planted/bin/libkelvaned.so"
+    chown nobody "$planted/bin/libkelvaned.so"
+    check "kvlist leaves another user's library beside it alone" runs_installed_library
+    chown root "$planted/bin/libkelvaned.so"
+    chown nobody "$planted/bin"
+    check "kvlist leaves a library in another user's folder alone" runs_installed_library
+    chown root "$planted/bin"
+else
+    echo "SKIPPED: a library or folder of another user beside kvlist (giving files away takes root)"
+fi
+chmod 0777 "$planted/bin"
+check "kelvane leaves a library beside it alone in a folder others may write" \
+    kelvane_maps "$planted"
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

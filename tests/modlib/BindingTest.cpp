@@ -57,6 +57,52 @@ TEST(Binding, MissingLibraryNamesItAndTheFolder) {
     EXPECT_EQ(ErrorOf([&] { binding.GridRow(); }), message);
 }
 
+// A folder with the stub library in it, of these modes and owners (-1: the running user), and
+// whether OpenProgramLibrary takes the library there. This test program has no run path, so a
+// library not taken is none.
+struct Beside {
+    mode_t folder, library;
+    uid_t folderOwner = uid_t(-1), libraryOwner = uid_t(-1);
+};
+
+void ExpectTakenOnlyWhenKept(const Beside& c, bool taken) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.folder << " " << c.library << std::dec
+                                    << " owners " << c.folderOwner << " " << c.libraryOwner);
+    kvtest::TempDir dir;
+    const std::string folder = dir.File("bin"), library = folder + "/libkelvaned.so";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    kv::test::CopyFile(std::string(KELVANE_STUB_DIR) + "/libkelvaned.so", library);
+    ASSERT_EQ(chmod(library.c_str(), c.library), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folder), 0);
+    ASSERT_EQ(chown(library.c_str(), c.libraryOwner, gid_t(-1)), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.folderOwner, gid_t(-1)), 0);
+    std::string error;
+    void* opened = kv::OpenProgramLibrary(folder, "libkelvaned.so", &error);
+    EXPECT_EQ(opened != nullptr, taken) << error;
+    if (!taken) {
+        EXPECT_EQ(error, library +
+                             " is not used, as users other than root and this one may change it "
+                             "or its folder, and the program's run path has none");
+    }
+    kv::CloseSharedObject(opened);
+}
+
+// A library beside the program is taken only when no one but root and the running user may have
+// put it there or changed it since.
+TEST(Binding, TheLibraryBesideTheProgramOnlyWhenOthersMayNotWriteIt) {
+    for (const Beside& kept : {Beside{0755, 0644}, Beside{0700, 0600}, Beside{0755, 0444}})
+        ExpectTakenOnlyWhenKept(kept, true);
+    for (const Beside& open : {Beside{0775, 0644}, Beside{0757, 0644}, Beside{01777, 0644},
+                               Beside{0755, 0664}, Beside{0755, 0646}})
+        ExpectTakenOnlyWhenKept(open, false);
+}
+
+TEST(Binding, TheLibraryBesideTheProgramOnlyWhenRootOrTheUserOwnsIt) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    for (const Beside& other : {Beside{0755, 0644, 65534}, Beside{0755, 0644, uid_t(-1), 65534}})
+        ExpectTakenOnlyWhenKept(other, false);
+}
+
 TEST(Binding, MissingExportNamesIt) {
     KvBinding binding(KELVANE_STUB_DIR);
     EXPECT_EQ(binding.kvModuleFirst(), 0);

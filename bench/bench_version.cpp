@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,8 +77,19 @@ void EmptyDirectories(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    CollectFiles(argc > 1 ? argv[1] : VERSION_FIXTURES);
-    if (gFiles.empty() || !kv::OpenVersionBuffer(30000)) return 1;
+    // The tests' version fixtures, as the tests find them, unless a folder is given.
+    const std::string folder = argc > 1 ? argv[1] : KELVANE_TEST_DATA "/version";
+    CollectFiles(folder);
+    if (gFiles.empty()) {
+        std::fprintf(stderr,
+                     "bench_version: no Windows module files in %s; give a folder of them\n",
+                     folder.c_str());
+        return 1;
+    }
+    if (!kv::OpenVersionBuffer(30000)) {
+        std::fprintf(stderr, "bench_version: the version buffer could not be opened\n");
+        return 1;
+    }
     for (const std::string& path : gFiles) kv::FileVersionText(path);  // warm the cache
     benchmark::RegisterBenchmark("FileVersionText/all_files", AllFiles);
     benchmark::RegisterBenchmark("PeWalk/empty_directories", EmptyDirectories)

@@ -66,9 +66,8 @@ public:
     frmHelpCaption* HelpCaption() const { return caption_; }
     ContextHelp& F1Help() const { return *help_; }
 
-    // The list window the frame's commands go to: the current child (null with none).
-    ListForm* ActiveList() const;
-    QMdiArea* MdiArea() const { return mdi_; }
+    ListForm* ActiveList() const override;
+    QMdiArea* MdiArea() const override { return mdi_; }
     // The six type check boxes as booleans, in index order DLL .. Other.
     TypeBoxes CheckStates() const override;
     void SetCheckStates(const TypeBoxes& states);
@@ -99,10 +98,15 @@ public:
     void RunCompare() override;
     void RunShowLists() override;
 
-    // The restore and compare commands; with none set, their buttons and items do nothing.
-    void SetRestoreCommand(std::function<void()> command) { restore_ = std::move(command); }
-    void SetCompareCommand(std::function<void()> command) { compare_ = std::move(command); }
-    void SetShowListsCommand(std::function<void()> command) { showLists_ = std::move(command); }
+    void SetRestoreCommand(std::function<void()> command) override {
+        restore_ = std::move(command);
+    }
+    void SetCompareCommand(std::function<void()> command) override {
+        compare_ = std::move(command);
+    }
+    void SetShowListsCommand(std::function<void()> command) override {
+        showLists_ = std::move(command);
+    }
 
     // Controls, named as the form names them.
     QFrame* pnlTool;

@@ -9,6 +9,7 @@
 #include <QPalette>
 
 #include "CompareLists.h"
+#include "ContextHelp.h"
 #include "DLLVER.h"
 #include "FormUtil.h"
 #include "Frame.h"
@@ -37,12 +38,12 @@ void AdvanceCascade(QSize screenTwips) {
     if (NextLeft > screenTwips.width() - kCascadeWrap) NextLeft = kCascadeWrap;
 }
 
-DLLList* CreateListWindow() {
+DLLList* CreateListWindow(const QString& kind) {
     Frame* frame = TheFrame();
     if (!frame) return nullptr;
     auto* window = new DLLList;
     frame->AddChild(window);
-    window->Form_Load();
+    window->Form_Load(kind);
     return window;
 }
 
@@ -74,9 +75,8 @@ void DLLList::BuildMenus() {
     });
 }
 
-void DLLList::Form_Load() {
-    if (PendingPath == kKindCompare) {
-        PendingPath.clear();
+void DLLList::Form_Load(const QString& kind) {
+    if (kind == kKindCompare) {
         SetTag(kKindCompare);
         if (Frame* frame = TheFrame()) setWindowIcon(frame->CompareIcon());
         mnuPrint->setText(QStringLiteral("Print List"));

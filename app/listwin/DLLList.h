@@ -16,9 +16,9 @@ public:
     explicit DLLList(QWidget* parent = nullptr);
     ~DLLList() override;
 
-    // Kind from PendingPath ("COMPARE" makes a comparison window), size, grid, cascade
+    // The kind (kKindList, or kKindCompare for a comparison window), size, grid, cascade
     // position; the window is left minimised for its creator to fill and restore.
-    void Form_Load();
+    void Form_Load(const QString& kind);
     void Form_Activate() override;
     void RestoreWindow() override;
 
@@ -42,8 +42,8 @@ private:
 // (of screenTwips) less 750.
 void AdvanceCascade(QSize screenTwips);
 
-// Creates a list window in the frame and runs its load.
-DLLList* CreateListWindow();
+// Creates a list window of the kind (kKindList or kKindCompare) in the frame and runs its load.
+DLLList* CreateListWindow(const QString& kind = kKindList);
 // Makes the list registry create its list windows with CreateListWindow.
 void InstallListWindowFactory();
 

@@ -11,11 +11,9 @@
 
 #include "CompareLists.h"
 #include "DLLList.h"
-#include "DLLMDI.h"
 #include "FormUtil.h"
 #include "Frame.h"
 #include "GridView.h"
-#include "HandOff.h"
 #include "ListRegistry.h"
 #include "ListStore.h"
 #include "MessageBox.h"
@@ -217,8 +215,7 @@ void BringForward(ModuleList& list) {
     QWidget* host = form->HostWindow();
     if (form->IsMinimized()) {
         Frame* frame = TheFrame();
-        const ListForm* active = nullptr;
-        if (auto* mdi = dynamic_cast<DLLMDI*>(frame)) active = mdi->ActiveList();
+        const ListForm* active = frame != nullptr ? frame->ActiveList() : nullptr;
         if (active != nullptr && active->SubWindow() != nullptr) {
             NextTop = static_cast<float>(PixelsToTwipsY(active->SubWindow()->y()));
             NextLeft = static_cast<float>(PixelsToTwipsX(active->SubWindow()->x()));
@@ -258,8 +255,7 @@ void RunCompareCommand() {
         return;
     }
     SetMousePointer(vbHourglass);
-    PendingPath = kKindCompare;
-    DLLList* window = CreateListWindow();
+    DLLList* window = CreateListWindow(kKindCompare);
     if (window != nullptr) {
         MakeComparison(*first, *second, *window);
         window->RestoreWindow();

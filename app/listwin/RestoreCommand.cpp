@@ -6,8 +6,8 @@
 
 #include "CommonDialog.h"
 #include "DLLList.h"
-#include "DLLMDI.h"
 #include "DllLDlg.h"
+#include "Frame.h"
 #include "GridView.h"
 #include "HandOff.h"
 #include "ListFiles.h"
@@ -38,7 +38,7 @@ void RunRestoreCommand() {
     SetMousePointer(vbDefault);
 }
 
-void InstallListCommands(DLLMDI& frame) {
+void InstallListCommands(Frame& frame) {
     frame.SetRestoreCommand(RunRestoreCommand);
     frame.SetCompareCommand(RunCompareCommand);
     frame.SetShowListsCommand(RunShowListsCommand);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "ContextHelp.h"
 #include "DLLVER.h"
 #include "FrameFixture.h"
 #include "ListGrid.h"
@@ -26,8 +27,7 @@ class ListWindowTest : public FrameTest {
 protected:
     // A comparison window as the compare command makes one.
     DLLList* MakeComparison(const QStringList& rows) {
-        PendingPath = QStringLiteral("COMPARE");
-        DLLList* window = CreateListWindow();
+        DLLList* window = CreateListWindow(kKindCompare);
         window->BaseRows() = rows;
         window->SetCountText(FillGrid(window->Grid(), rows, kAllTypes));
         SelectGridRow(window->Grid(), 1);
@@ -83,10 +83,9 @@ TEST_F(ListWindowTest, PrintingAComparisonAsksNothingAndASavedListAsks) {
     EXPECT_EQ(saved->Msg(), QString());
 }
 
-TEST_F(ListWindowTest, AComparisonWindowTakesItsKindFromThePendingPath) {
+TEST_F(ListWindowTest, AComparisonWindowTakesTheComparisonKind) {
     DLLList* compare = MakeComparison({"(1) GDI.EXE\t/win/\t 0001\t0012345\t05/31/1994\t03:10p\t"});
     EXPECT_EQ(compare->Tag(), QStringLiteral("COMPARE"));
-    EXPECT_TRUE(PendingPath.isEmpty());
     EXPECT_TRUE(SameIcon(compare->SubWindow()->windowIcon(), CompareIcon()));
     EXPECT_EQ(compare->mnuPrint->text(), QStringLiteral("Print List"));
     EXPECT_TRUE(compare->lblDisplayCnt->isHidden());

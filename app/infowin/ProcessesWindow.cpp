@@ -1,4 +1,4 @@
-#include "DLLUSERS.h"
+#include "ProcessesWindow.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -62,8 +62,8 @@ QString CountText(size_t users, size_t dataOnly) {
 
 }  // namespace
 
-DLLUSERS::DLLUSERS(QWidget* parent) : QDialog(parent) {
-    SetUpReadOnlyWindow(this, QStringLiteral("DLLUSERS"), QStringLiteral("Processes Using"));
+ProcessesWindow::ProcessesWindow(QWidget* parent) : QDialog(parent) {
+    SetUpReadOnlyWindow(this, QStringLiteral("ProcessesWindow"), QStringLiteral("Processes Using"));
     auto* layout = new QVBoxLayout(this);
     lblTitle = AddTitleLine(this, layout);
 
@@ -93,11 +93,11 @@ DLLUSERS::DLLUSERS(QWidget* parent) : QDialog(parent) {
     buttons->addWidget(cmdOkay);
     buttons->addStretch();
     layout->addLayout(buttons);
-    connect(cmdRefresh, &QPushButton::clicked, this, &DLLUSERS::cmdRefresh_Click);
+    connect(cmdRefresh, &QPushButton::clicked, this, &ProcessesWindow::cmdRefresh_Click);
     connect(cmdOkay, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void DLLUSERS::Form_Load(const std::string& path) {
+void ProcessesWindow::Form_Load(const std::string& path) {
     path_ = path;
     lblTitle->setText(ShownBytes(path));
     cmdRefresh_Click();
@@ -105,7 +105,7 @@ void DLLUSERS::Form_Load(const std::string& path) {
     CenterOverFrame(this);
 }
 
-void DLLUSERS::cmdRefresh_Click() {
+void ProcessesWindow::cmdRefresh_Click() {
     SetMousePointer(vbHourglass);
     std::vector<FileUser> users;
     std::string problem;
@@ -122,7 +122,7 @@ void DLLUSERS::cmdRefresh_Click() {
 }
 
 void ShowProcessesWindow(const std::string& path, QWidget* parent) {
-    QPointer<DLLUSERS> window = new DLLUSERS(parent ? parent : FrameWindow());
+    QPointer<ProcessesWindow> window = new ProcessesWindow(parent ? parent : FrameWindow());
     window->Form_Load(path);
     window->exec();
     delete window.data();

@@ -1,21 +1,25 @@
 #pragma once
-// What a list window needs of the frame. The frame (DLLMDI) and its current list window
-// (DLLMain) live in kelvane_frame; the list windows (DLLList) live in kelvane_listwin and reach
-// the frame only through this interface. The frame side never names DLLList: a refresh archives
-// into a list window through the list-window factory of the list registry, which the program
-// (and a test) installs. So kelvane_listwin depends on kelvane_frame, never the reverse.
+// What a list window needs of the frame. The list windows (the current list window DLLMain and
+// the saved list windows DLLList, kelvane_listwin) reach the frame (DLLMDI, kelvane_frame) only
+// through this interface, so kelvane_frame depends on kelvane_listwin, never the reverse. The
+// frame creates the current list window and names only it and the windows' base ListForm: a
+// refresh archives into a list window through the list-window factory of the list registry,
+// which the program (and a test) installs.
 #include <QIcon>
 #include <QString>
 #include <array>
+#include <functional>
 
 #include "ModuleTypes.h"
 
+class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QWidget;
 
 namespace kv {
 
+class ListForm;
 class ModuleList;
 
 // The frame's designed outer size, in twips.
@@ -28,6 +32,10 @@ public:
 
     // Puts a form into the frame's document area as a child window.
     virtual QMdiSubWindow* AddChild(QWidget* form) = 0;
+    // The document area with the child windows, and the list window the frame's commands go to:
+    // the current child (null with none).
+    virtual QMdiArea* MdiArea() const = 0;
+    virtual ListForm* ActiveList() const = 0;
     // Writes an action code into the current list window's lblMsg (a refresh from a list window).
     virtual void SendToMain(const QString& code) = 0;
 
@@ -64,6 +72,11 @@ public:
     virtual void RunCompare() = 0;
     // Runs the show-lists command (mnuShow of every list window).
     virtual void RunShowLists() = 0;
+    // The restore, compare and show-lists commands; with none set, their buttons and items do
+    // nothing.
+    virtual void SetRestoreCommand(std::function<void()> command) = 0;
+    virtual void SetCompareCommand(std::function<void()> command) = 0;
+    virtual void SetShowListsCommand(std::function<void()> command) = 0;
 };
 
 // The program's one frame; null until DLLMDI is created.

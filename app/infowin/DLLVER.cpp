@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "DLLINFO.h"
 #include "FormUtil.h"
 #include "HandOff.h"
 #include "MessageBox.h"
+#include "ModuleInfoWindow.h"
 #include "ModuleInformation.h"
 #include "MousePointer.h"
 #include "PathText.h"
@@ -429,7 +429,10 @@ bool DLLVER::event(QEvent* event) {
 
 bool ShowVersionWindow(const QString& path, QWidget* parent) {
     // An ELF file or a kernel module has no version resource but much else to show.
-    if (IsModuleInformationFile(BytesFromText(path))) return ShowModuleInfoWindow(path, parent);
+    if (IsModuleInformationFile(BytesFromText(path))) {
+        ShowModuleInfoWindow(path, parent);
+        return true;
+    }
     SetMousePointer(vbHourglass);
     PendingPath = path;
     // On the heap and watched: if the parent goes while the window is open, it takes the window.

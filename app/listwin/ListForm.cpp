@@ -63,14 +63,6 @@ void DescriptionBox::focusInEvent(QFocusEvent* event) {
     emit GotFocus(event->reason());
 }
 
-void SetHelpContext(QObject* object, int context) {
-    object->setProperty("helpContext", context);
-}
-
-int HelpContext(const QObject* object) {
-    return object->property("helpContext").toInt();
-}
-
 QAction* AddItem(QMenu* menu, const QString& text, const char* name) {
     QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(name));

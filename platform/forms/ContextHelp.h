@@ -2,13 +2,17 @@
 // F1 anywhere in the program opens the help file: at the help context of the highlighted menu
 // item (or of its menu), else of the focused control or the form it sits on, else of the
 // frame's active list window; at the contents when none has one. Help context numbers are the
-// "helpContext" property of windows, menus and menu items (SetHelpContext, ListForm.h).
+// "helpContext" property of windows, menus and menu items.
 #include <QObject>
 #include <functional>
 
 class QWidget;
 
 namespace kv {
+
+// Sets a help context number on a window, menu or menu item.
+void SetHelpContext(QObject* object, int context);
+int HelpContext(const QObject* object);
 
 class ContextHelp : public QObject {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "DLLINFO.h"
+#include "ModuleInfoWindow.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,7 +12,6 @@
 #include <algorithm>
 
 #include "FormUtil.h"
-#include "HandOff.h"
 #include "ModuleInformation.h"
 #include "MousePointer.h"
 #include "PathText.h"
@@ -28,8 +27,9 @@ QString InfoBoxName(const QString& caption) {
     return name;
 }
 
-DLLINFO::DLLINFO(QWidget* parent) : QDialog(parent) {
-    SetUpReadOnlyWindow(this, QStringLiteral("DLLINFO"), QStringLiteral("Module Information"));
+ModuleInfoWindow::ModuleInfoWindow(QWidget* parent) : QDialog(parent) {
+    SetUpReadOnlyWindow(this, QStringLiteral("ModuleInfoWindow"),
+                        QStringLiteral("Module Information"));
     setAutoFillBackground(true);
     SetColors(this, {QPalette::Window}, kFormGrey);
 
@@ -66,17 +66,15 @@ DLLINFO::DLLINFO(QWidget* parent) : QDialog(parent) {
     connect(cmdOkay, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void DLLINFO::Form_Load() {
+void ModuleInfoWindow::Form_Load(const QString& path) {
     CenterOverFrame(this);
-    const QString path = PendingPath;
     lblTitle->setText(ShownText(path));
     Fill(ReadModuleInformation(BytesFromText(path)));
     adjustSize();
     CenterOverFrame(this);
-    LoadSucceeded = true;
 }
 
-void DLLINFO::Fill(const ModuleInformation& info) {
+void ModuleInfoWindow::Fill(const ModuleInformation& info) {
     fraInfo->setTitle(QString::fromStdString(info.heading) + QStringLiteral(" Information"));
     auto* grid = static_cast<QGridLayout*>(fraInfo->layout());
     int row = 0, widest = 0;
@@ -108,7 +106,7 @@ void DLLINFO::Fill(const ModuleInformation& info) {
     if (info.listItems.empty()) lstItems->addItem(QStringLiteral("(none)"));
 }
 
-void DLLINFO::keyPressEvent(QKeyEvent* event) {
+void ModuleInfoWindow::keyPressEvent(QKeyEvent* event) {
     // As in the version window: no cancel button, so Esc leaves the window open.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
         event->accept();
@@ -117,16 +115,13 @@ void DLLINFO::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-bool ShowModuleInfoWindow(const QString& path, QWidget* parent) {
+void ShowModuleInfoWindow(const QString& path, QWidget* parent) {
     SetMousePointer(vbHourglass);
-    PendingPath = path;
-    QPointer<DLLINFO> window = new DLLINFO(parent ? parent : FrameWindow());
-    window->Form_Load();
+    QPointer<ModuleInfoWindow> window = new ModuleInfoWindow(parent ? parent : FrameWindow());
+    window->Form_Load(path);
     SetMousePointer(vbDefault);
-    const bool shown = LoadSucceeded;
-    if (shown) window->exec();
+    window->exec();
     delete window.data();
-    return shown;
 }
 
 }  // namespace kv

@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "DLLINFO.h"
 #include "DLLVER.h"
 #include "HandOff.h"
 #include "ModalDriver.h"
+#include "ModuleInfoWindow.h"
 #include "MousePointer.h"
 #include "ScriptedDialogs.h"
 
@@ -27,7 +27,7 @@ TEST(ModuleInfoWindow, AnElfFileOpensTheInformationWindowInsteadOfTheVersionWind
     bool readOnly = false, modal = false;
     QStringList needed;
     ModalDriver driver([&](QWidget* w) {
-        auto* window = qobject_cast<DLLINFO*>(w);
+        auto* window = qobject_cast<ModuleInfoWindow*>(w);
         ASSERT_NE(window, nullptr);
         modal = window->isModal();
         title = window->lblTitle->text();

@@ -12,13 +12,13 @@
 
 #include "CommonDialog.h"
 #include "DLLBatch.h"
-#include "DLLUSERS.h"
 #include "FrameFixture.h"
 #include "ListStore.h"
 #include "Loader.h"
 #include "MessageBox.h"
 #include "ModalDriver.h"
 #include "ProcessUsers.h"
+#include "ProcessesWindow.h"
 #include "Twips.h"
 #include "WalkTestSupport.h"
 
@@ -138,7 +138,7 @@ TEST_F(LoadUnloadTest, ProcessesUsingCountsOneProcessInTheSingular) {
     QString count;
     int rows = 0;
     ModalDriver driver([&](QWidget* w) {
-        auto* window = qobject_cast<DLLUSERS*>(w);
+        auto* window = qobject_cast<ProcessesWindow*>(w);
         ASSERT_NE(window, nullptr);
         rows = window->lstProcesses->topLevelItemCount();
         count = window->lblCount->text();
@@ -162,7 +162,7 @@ TEST_F(LoadUnloadTest, ProcessesUsingListsAProcessMappingOnlyAsDataApart) {
     QStringList users, readers;
     QString count, heading;
     ModalDriver driver([&](QWidget* w) {
-        auto* window = qobject_cast<DLLUSERS*>(w);
+        auto* window = qobject_cast<ProcessesWindow*>(w);
         ASSERT_NE(window, nullptr);
         for (QTreeWidget* list : {window->lstProcesses, window->lstDataOnly})
             for (int i = 0; i < list->topLevelItemCount(); ++i)

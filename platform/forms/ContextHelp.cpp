@@ -10,9 +10,17 @@
 #include "Events.h"
 #include "FormUtil.h"
 #include "Help.h"
-#include "ListForm.h"
 
 namespace kv {
+
+void SetHelpContext(QObject* object, int context) {
+    object->setProperty("helpContext", context);
+}
+
+int HelpContext(const QObject* object) {
+    return object->property("helpContext").toInt();
+}
+
 namespace {
 
 // A highlighted item's own context, else its menu's.

@@ -16,13 +16,14 @@
 #include <filesystem>
 
 #include "CommonDialog.h"
-#include "DLLUSERS.h"
+#include "ContextHelp.h"
 #include "DLLVER.h"
 #include "FrameFixture.h"
 #include "ListGrid.h"
 #include "MessageBox.h"
 #include "ModalDriver.h"
 #include "PathText.h"
+#include "ProcessesWindow.h"
 #include "Twips.h"
 
 namespace kv::test {
@@ -252,7 +253,7 @@ TEST_F(OwnModulesFrameTest, ProcessesUsingListsTheProcessesThatMapTheModule) {
     QString count;
     int rowsAfterRefresh = -1;
     ModalDriver driver([&](QWidget* w) {
-        auto* window = qobject_cast<DLLUSERS*>(w);
+        auto* window = qobject_cast<ProcessesWindow*>(w);
         ASSERT_NE(window, nullptr);
         for (int i = 0; i < window->lstProcesses->topLevelItemCount(); ++i) {
             pids << window->lstProcesses->topLevelItem(i)->text(0);

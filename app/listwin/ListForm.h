@@ -163,10 +163,6 @@ private:
     ListLayout layout_;
 };
 
-// Sets a help context number on a window, menu or menu item.
-void SetHelpContext(QObject* object, int context);
-int HelpContext(const QObject* object);
-
 // Adds an item to a menu under its control name.
 QAction* AddItem(QMenu* menu, const QString& text, const char* name);
 

@@ -12,7 +12,7 @@
 #include "AutoLoad.h"
 #include "BuildList.h"
 #include "CommonDialog.h"
-#include "DLLUSERS.h"
+#include "ContextHelp.h"
 #include "DLLVER.h"
 #include "FileFind.h"
 #include "Frame.h"
@@ -27,6 +27,7 @@
 #include "ModuleSource.h"
 #include "MousePointer.h"
 #include "PathText.h"
+#include "ProcessesWindow.h"
 #include "Twips.h"
 
 namespace kv {

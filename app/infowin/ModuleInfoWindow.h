@@ -16,13 +16,14 @@ namespace kv {
 
 struct ModuleInformation;
 
-class DLLINFO : public QDialog {
+class ModuleInfoWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit DLLINFO(QWidget* parent = nullptr);
+    explicit ModuleInfoWindow(QWidget* parent = nullptr);
 
-    // Reads the file named by PendingPath and fills the window; sets LoadSucceeded.
-    void Form_Load();
+    // Reads the file at path (its real bytes) and fills the window; a file that cannot be read
+    // says so in the window.
+    void Form_Load(const QString& path);
 
     QLabel* lblTitle;
     QGroupBox* fraInfo;
@@ -43,7 +44,7 @@ private:
 // The value box's name for a caption: "Build ID:" gives "txtBuildID".
 QString InfoBoxName(const QString& caption);
 
-// Hourglass, PendingPath = path, load, show modally, normal pointer; whether it was shown.
-bool ShowModuleInfoWindow(const QString& path, QWidget* parent = nullptr);
+// Hourglass, load, normal pointer, show modally.
+void ShowModuleInfoWindow(const QString& path, QWidget* parent = nullptr);
 
 }  // namespace kv

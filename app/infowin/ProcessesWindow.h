@@ -12,10 +12,10 @@ class QTreeWidget;
 
 namespace kv {
 
-class DLLUSERS : public QDialog {
+class ProcessesWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit DLLUSERS(QWidget* parent = nullptr);
+    explicit ProcessesWindow(QWidget* parent = nullptr);
 
     // Scans for the processes that map the module at path (its real bytes).
     void Form_Load(const std::string& path);

@@ -2,10 +2,12 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrintDialog>
@@ -80,6 +82,25 @@ bool TurnPageForLines(QPrinter& printer) {
     return printer.setPageOrientation(QPageLayout::Landscape);
 }
 
+// Icons and type names from an entry's kind and name alone. Qt's own providers guess a file's
+// type from its first bytes where its name does not tell: in /proc that read blocks for good
+// (/proc/kmsg as root, which also takes the lines it reads out of the system log), in /dev it
+// opens devices, and a FIFO stalls the dialog. Called from the dialog's model in a thread of
+// its own as well.
+class NameOnlyIcons final : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override {
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) return QStringLiteral("Folder");
+        const QMimeType mime =
+            QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+        return mime.isDefault() || mime.comment().isEmpty() ? QStringLiteral("File")
+                                                            : mime.comment();
+    }
+};
+
 // While a dialog waits for the user it shows the ordinary pointer, also when the hourglass is up
 // for the work around it (as the system's own dialogs do); the hourglass comes back after it.
 class ArrowWhileAsking {
@@ -117,7 +138,11 @@ public:
 
     int ShowFileDialog(CommonDialog& dialog, int action) override {
         ArrowWhileAsking arrow;
+        // The system's own dialog would choose its icons as it likes.
+        static NameOnlyIcons icons;
         QFileDialog box(DialogParent(), dialog.DialogTitle, StartPath(dialog));
+        box.setOption(QFileDialog::DontUseNativeDialog);
+        box.setIconProvider(&icons);
         box.setAcceptMode(action == cdlSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         box.setFileMode(action == cdlSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         const QStringList filters = QtNameFilters(dialog.Filter);

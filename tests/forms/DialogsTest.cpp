@@ -1,11 +1,14 @@
 // Message boxes, the common dialog and the pointer: the real Qt dialogs driven by ModalDriver, and
 // the scripted replacement that tests of the windows use.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -281,6 +284,89 @@ TEST(CommonDialog, ADialogWithoutAFolderOpensWhereTheLastChoseAFile) {
         EXPECT_EQ(plain.Show(cdlOpen), cdlCancel);
     }
     EXPECT_EQ(opened, QDir(dir.path()).absolutePath());
+}
+
+// The dialog's own model, once it has listed folder with a type for every entry (the type is
+// found where the icon is, so every entry has been looked at then); nullptr when that does not
+// come.
+QFileSystemModel* ListedModel(QFileDialog* box, const QString& folder, int entries) {
+    auto* model = box->findChild<QFileSystemModel*>();
+    if (model == nullptr) return nullptr;
+    auto listed = [&] {
+        const QModelIndex root = model->index(folder);
+        if (model->rowCount(root) < entries) return false;
+        for (int row = 0; row < model->rowCount(root); ++row)
+            if (model->index(row, 2, root).data().toString().isEmpty()) return false;
+        return true;
+    };
+    for (int wait = 0; wait < 1000 && !listed(); ++wait) QTest::qWait(10);
+    return listed() ? model : nullptr;
+}
+
+// The dialog lists a folder from the names and kinds of its entries alone: it opens none of its
+// files (a FIFO, a device or a file of /proc could block it for good, or change what they hold),
+// also where a name does not tell a file's type. The kernel reports each open and read of a file
+// of the folder.
+TEST(CommonDialog, RealFileDialogListsAFolderWithoutOpeningItsFiles) {
+    QTemporaryDir dir;
+    const QStringList names{QStringLiteral("kmsg"), QStringLiteral("notes"),
+                            QStringLiteral("list.txt"), QStringLiteral("libx.so.6")};
+    for (const QString& name : names) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "#!/bin/sh\n<html>%PDF-1.4\n\x7f"
+            "ELF");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(
+        inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(), IN_OPEN | IN_ACCESS),
+        0);
+    CommonDialog open;
+    open.InitDir = dir.path();
+    bool listed = false;
+    ModalDriver driver([&](QWidget* w) {
+        auto* box = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->testOption(QFileDialog::DontUseNativeDialog));
+        listed = ListedModel(box, dir.path(), static_cast<int>(names.size())) != nullptr;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(open.Show(cdlOpen), cdlCancel);
+    EXPECT_TRUE(listed);
+    QStringList touched;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (!(event->mask & IN_ISDIR) && event->len > 0)
+                touched << QString::fromLocal8Bit(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    EXPECT_TRUE(touched.isEmpty()) << touched.join(u' ').toStdString();
+}
+
+// As root, /proc/kmsg blocks whoever reads it until the kernel logs more (and takes the lines it
+// reads out of the system log): the dialog lists /proc, /sys and /dev like any folder.
+TEST(CommonDialog, RealFileDialogBrowsesTheKernelsFolders) {
+    for (const char* folder : {"/proc", "/sys", "/dev"}) {
+        SCOPED_TRACE(folder);
+        CommonDialog open;
+        open.InitDir = QString::fromLatin1(folder);
+        int rows = 0;
+        ModalDriver driver([&](QWidget* w) {
+            auto* box = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(box, nullptr);
+            if (QFileSystemModel* model = ListedModel(box, open.InitDir, 1))
+                rows = model->rowCount(model->index(open.InitDir));
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_EQ(open.Show(cdlOpen), cdlCancel);
+        EXPECT_GT(rows, 0);
+    }
 }
 
 // The set-up dialog only chooses the printer: it is titled as a set-up and accepted with OK, not

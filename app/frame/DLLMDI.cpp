@@ -47,7 +47,7 @@ struct ToolButton {
 };
 
 // The three groups 0-2, 3-4 and 5-7 stand apart by a wider gap.
-constexpr std::array<ToolButton, 8> kToolButtons = {{
+constexpr std::array<ToolButton, kToolbarButtons> kToolButtons = {{
     {120, "TBB/Save list to file", &kActionSave},
     {510, "TBB/Restore list from file", &kActionRestore},
     {900, "TBB/Print list", &kActionPrint},
@@ -99,7 +99,7 @@ DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
     setWindowIcon(FrameIcon());
     listIcon_ = kv::ListIcon();
     imgCompareIcon = kv::CompareIcon();
-    imgCompEnabled = ToolbarPicture(4);
+    imgCompEnabled = ToolbarPicture(kCompareButton);
     imgCompDisabled = CompareDisabledPicture();
 
     auto* central = new QWidget(this);
@@ -164,7 +164,7 @@ void DLLMDI::BuildToolbar() {
     pnlTool->setProperty("Tag", QStringLiteral("BAR/"));
     captions_ = std::make_unique<ToolbarCaptions>(static_cast<CaptionHost&>(*this), pnlTool);
     WatchToolbarMouse(pnlTool);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kToolbarButtons; ++i) {
         auto* button = new QPushButton(pnlTool);
         button->setObjectName(QStringLiteral("cmdtbb%1").arg(i));
         button->setProperty("Tag", QString::fromLatin1(kToolButtons[i].tag));
@@ -513,19 +513,19 @@ void DLLMDI::SetTypePanelVisible(bool visible) {
 }
 
 void DLLMDI::SetLibraryButtonsVisible(bool visible) {
-    for (int i = 5; i <= 7; ++i) cmdtbb[i]->setVisible(visible);
+    for (int i = kLoadButton; i <= kUnloadButton; ++i) cmdtbb[i]->setVisible(visible);
 }
 
 void DLLMDI::SetDecrementEnabled(bool enabled) {
-    cmdtbb[6]->setEnabled(enabled);
+    cmdtbb[kDecrementButton]->setEnabled(enabled);
 }
 
 void DLLMDI::SetCompareEnabled(bool enabled) {
     // The dotted picture stands for "not available", so it is shown as drawn, not greyed.
     QIcon icon(enabled ? imgCompEnabled : imgCompDisabled);
     if (!enabled) icon.addPixmap(imgCompDisabled, QIcon::Disabled);
-    cmdtbb[4]->setIcon(icon);
-    cmdtbb[4]->setEnabled(enabled);
+    cmdtbb[kCompareButton]->setIcon(icon);
+    cmdtbb[kCompareButton]->setEnabled(enabled);
 }
 
 void DLLMDI::StartClickTimer() {

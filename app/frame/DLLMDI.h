@@ -32,6 +32,19 @@ class frmHelpCaption;
 
 inline constexpr double kSplashSeconds = 2;
 
+// The toolbar buttons in their order, the index of cmdtbb and cmdtbb_Click.
+enum ToolbarButton : int {
+    kSaveButton,
+    kRestoreButton,
+    kPrintButton,
+    kRefreshButton,
+    kCompareButton,
+    kLoadButton,
+    kDecrementButton,
+    kUnloadButton,
+    kToolbarButtons  // their number
+};
+
 // Loads libkelvaned.so and binds the calls of a list build, so that a missing library or export
 // is reported once, in a message that names it, before any window appears. False when missing.
 bool CheckModuleLibrary();
@@ -110,7 +123,7 @@ public:
 
     // Controls, named as the form names them.
     QFrame* pnlTool;
-    std::array<QPushButton*, 8> cmdtbb{};
+    std::array<QPushButton*, kToolbarButtons> cmdtbb{};
     QFrame* pnlShowModules;
     QLabel* lblShow;
     std::array<QCheckBox*, kTypeCount> chkShowMod{};

@@ -30,32 +30,32 @@ void ToolbarCaptions::UpdateCaptionState(const QObject* control) {
     const QString tag = TagOf(control);
     const bool sameTag = current_ && TagOf(current_) == tag;
     switch (state_) {
-        case kIdle:
+        case CaptionState::kIdle:
             if (IsButton(tag)) {
                 StartTimer(kDelayMs);
                 current_ = control;
-                state_ = kWaiting;
+                state_ = CaptionState::kWaiting;
             }
             break;
-        case kWaiting:
+        case CaptionState::kWaiting:
             if (!sameTag) {
                 current_ = nullptr;
-                state_ = kIdle;
+                state_ = CaptionState::kIdle;
             } else {
                 StartTimer(interval_);  // every movement on the button starts the delay anew
             }
             break;
-        case kDelayOver:
+        case CaptionState::kDelayOver:
             if (!sameTag) {
                 current_ = nullptr;
-                state_ = kIdle;
+                state_ = CaptionState::kIdle;
             } else {
                 host_.ShowCaptionWindow(control);
                 StartTimer(kPollMs);
-                state_ = kShown;
+                state_ = CaptionState::kShown;
             }
             break;
-        case kShown:
+        case CaptionState::kShown:
             if (IsButton(tag) && !sameTag) {
                 current_ = control;
                 host_.ShowCaptionWindow(control);
@@ -65,38 +65,38 @@ void ToolbarCaptions::UpdateCaptionState(const QObject* control) {
             }
             StartTimer(interval_);
             break;
-        case kClicked:
+        case CaptionState::kClicked:
             host_.HideCaptionWindow();
-            state_ = kAfterClick;
+            state_ = CaptionState::kAfterClick;
             break;
-        case kAfterClick:
-            if (!sameTag) state_ = kIdle;
+        case CaptionState::kAfterClick:
+            if (!sameTag) state_ = CaptionState::kIdle;
             break;
-        case kHideRequest:
+        case CaptionState::kHideRequest:
             host_.HideCaptionWindow();
-            state_ = kIdle;
+            state_ = CaptionState::kIdle;
             break;
     }
 }
 
 void ToolbarCaptions::tmrHelp_Timer() {
-    if (!CursorIsOver(toolbar_)) state_ = kHideRequest;
-    if (state_ == kWaiting) {
-        state_ = kDelayOver;
+    if (!CursorIsOver(toolbar_)) state_ = CaptionState::kHideRequest;
+    if (state_ == CaptionState::kWaiting) {
+        state_ = CaptionState::kDelayOver;
         UpdateCaptionState(current_);
-    } else if (state_ == kHideRequest) {
+    } else if (state_ == CaptionState::kHideRequest) {
         UpdateCaptionState(current_);
     }
 }
 
 void ToolbarCaptions::Clicked() {
-    state_ = kClicked;
+    state_ = CaptionState::kClicked;
 }
 
 // The caption could otherwise stay over whatever the click opens until the timer's next tick, or
 // for good when the press was quicker than a tick.
 void ToolbarCaptions::MouseDown() {
-    state_ = kHideRequest;
+    state_ = CaptionState::kHideRequest;
     host_.HideCaptionWindow();
 }
 

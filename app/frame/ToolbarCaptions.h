@@ -30,18 +30,18 @@ public:
     virtual void HideCaptionWindow() = 0;
 };
 
+enum class CaptionState {
+    kIdle,         // no caption, no control
+    kWaiting,      // pointer on a button, waiting for the delay
+    kDelayOver,    // delay over (set by the timer)
+    kShown,        // caption shown; the timer polls the pointer
+    kClicked,      // a button was clicked
+    kAfterClick,   // caption hidden after a click; waiting for another control
+    kHideRequest,  // pointer left the toolbar, or a mouse button went down on a button
+};
+
 class ToolbarCaptions {
 public:
-    // The states.
-    enum : int {
-        kIdle = 0,         // no caption, no control
-        kWaiting = 1,      // pointer on a button, waiting for the delay
-        kDelayOver = 2,    // delay over (set by the timer)
-        kShown = 3,        // caption shown; the timer polls the pointer
-        kClicked = 4,      // a button was clicked
-        kAfterClick = 5,   // caption hidden after a click; waiting for another control
-        kHideRequest = 6,  // pointer left the toolbar, or a mouse button went down on a button
-    };
     static constexpr int kDelayMs = 500;
     static constexpr int kPollMs = 50;
 
@@ -57,7 +57,7 @@ public:
     // The pointer is inside the control's rectangle, edges included.
     bool CursorIsOver(const QObject* control) const;
 
-    int State() const { return state_; }
+    CaptionState State() const { return state_; }
     const QObject* Current() const { return current_; }
 
 private:
@@ -65,7 +65,7 @@ private:
 
     CaptionHost& host_;
     const QObject* toolbar_;
-    int state_ = kIdle;
+    CaptionState state_ = CaptionState::kIdle;
     const QObject* current_ = nullptr;
     int interval_ = kDelayMs;
 };

@@ -125,7 +125,7 @@ protected:
     // A refresh one minute after the last build.
     void Refresh() {
         now += 60;
-        frame->cmdtbb_Click(3);
+        frame->cmdtbb_Click(kRefreshButton);
         QApplication::processEvents();
     }
 

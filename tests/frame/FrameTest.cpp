@@ -78,7 +78,7 @@ TEST_F(FrameTest, ToolbarButtonsStandAtTheirPlacesWithTheirTagsAndPictures) {
     EXPECT_TRUE(frame->isMaximized());
     EXPECT_EQ(frame->pnlTool->property("Tag").toString(), QStringLiteral("BAR/"));
     EXPECT_EQ(frame->pnlTool->height(), TwipsToPixelsY(540));
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < kToolbarButtons; ++i) {
         auto* button = frame->findChild<QPushButton*>(QStringLiteral("cmdtbb%1").arg(i));
         ASSERT_NE(button, nullptr) << i;
         EXPECT_EQ(button->property("Tag").toString(), QString::fromLatin1(expected[i].tag));
@@ -87,8 +87,8 @@ TEST_F(FrameTest, ToolbarButtonsStandAtTheirPlacesWithTheirTagsAndPictures) {
         EXPECT_TRUE(IsDrawn(ShownPicture(button))) << i;
     }
     // Each button shows a picture of its own.
-    for (int i = 0; i < 8; ++i) {
-        for (int j = i + 1; j < 8; ++j) {
+    for (int i = 0; i < kToolbarButtons; ++i) {
+        for (int j = i + 1; j < kToolbarButtons; ++j) {
             EXPECT_NE(ShownPicture(frame->cmdtbb[i]), ShownPicture(frame->cmdtbb[j]))
                 << i << " " << j;
         }
@@ -106,7 +106,7 @@ TEST_F(FrameTest, ToolbarButtonsStandAtTheirPlacesWithTheirTagsAndPictures) {
 }
 
 TEST_F(FrameTest, CompareButtonShowsTheDottedPictureUntilTwoListsExist) {
-    QPushButton* compare = frame->cmdtbb[4];
+    QPushButton* compare = frame->cmdtbb[kCompareButton];
     EXPECT_FALSE(compare->isEnabled());
     const QImage dotted = ShownPicture(compare);
     EXPECT_TRUE(IsDrawn(dotted));
@@ -156,8 +156,8 @@ TEST_F(FrameAloneTest, FrameMenuWhileNoChildIsOpen) {
     EXPECT_EQ(ItemTexts(MenuTitled(frame->menuBar(), "&Help")),
               QStringList({"&Contents", "-", "&About Kelvane..."}));
     // With no child an action code goes nowhere, quietly.
-    frame->SendAction(QStringLiteral("REFRESH"));
-    frame->chkShowMod[0]->click();
+    frame->SendAction(kActionRefresh);
+    frame->chkShowMod[kDLL]->click();
     MenuTitled(frame->menuBar(), "&File")->actions()[0]->trigger();
     EXPECT_EQ(quits, 1);
 }
@@ -190,7 +190,7 @@ TEST_F(FrameTest, TypeBoxesFilterTheActiveList) {
     EXPECT_EQ(main->Grid().TextMatrix(4, 0), QStringLiteral("SHELL.DLL"));
     EXPECT_EQ(main->BaseRows().size(), kFixtureCount);
 
-    QTest::mouseClick(frame->chkShowMod[0], Qt::LeftButton);
+    QTest::mouseClick(frame->chkShowMod[kDLL], Qt::LeftButton);
     EXPECT_EQ(main->Filter(), QString());
     EXPECT_EQ(main->CountText(), QStringLiteral("0 rows displayed"));
     EXPECT_EQ(main->Grid().Rows(), 2);
@@ -199,18 +199,18 @@ TEST_F(FrameTest, TypeBoxesFilterTheActiveList) {
 
 TEST_F(FrameTest, DontFilterSwitchSuppressesTheBoxes) {
     frame->SetFilterSwitch(QStringLiteral("DONTFILTER"));
-    QTest::mouseClick(frame->chkShowMod[1], Qt::LeftButton);
+    QTest::mouseClick(frame->chkShowMod[kEXE], Qt::LeftButton);
     EXPECT_EQ(main->Filter(), kAllTypes);
     EXPECT_EQ(main->CountText(), QStringLiteral("12 rows displayed"));
     frame->SetFilterSwitch(QString());
-    QTest::mouseClick(frame->chkShowMod[2], Qt::LeftButton);
+    QTest::mouseClick(frame->chkShowMod[kFON], Qt::LeftButton);
     EXPECT_EQ(main->Filter(), QStringLiteral("DLLDRVVBXOTHER"));
 }
 
 TEST_F(FrameTest, ButtonsSendTheirActionCodesToTheActiveChild) {
     // Save and load ask for the file first, decrement and unload whether to go on.
     dialogs->Cancel().Cancel().Answer(IDNO).Answer(IDNO);
-    for (int i : {0, 5, 6, 7}) {
+    for (int i : {kSaveButton, kLoadButton, kDecrementButton, kUnloadButton}) {
         frame->cmdtbb_Click(i);
         EXPECT_EQ(main->Msg(), QString()) << i;
     }
@@ -226,15 +226,15 @@ TEST_F(FrameTest, ButtonsSendTheirActionCodesToTheActiveChild) {
         asked = w->objectName();
         CloseModal(w);
     });
-    frame->cmdtbb_Click(2);
+    frame->cmdtbb_Click(kPrintButton);
     EXPECT_EQ(asked, QStringLiteral("DLLPDlg"));
     EXPECT_EQ(main->Msg(), QString());
     EXPECT_TRUE(dialogs->PrintedLines().isEmpty());
     int restores = 0;
     frame->SetRestoreCommand([&] { ++restores; });
-    QTest::mouseClick(frame->cmdtbb[1], Qt::LeftButton);
+    QTest::mouseClick(frame->cmdtbb[kRestoreButton], Qt::LeftButton);
     EXPECT_EQ(restores, 1);
-    QTest::mouseClick(frame->cmdtbb[3], Qt::LeftButton);
+    QTest::mouseClick(frame->cmdtbb[kRefreshButton], Qt::LeftButton);
     EXPECT_EQ(RegisteredCount(), 1);
 }
 

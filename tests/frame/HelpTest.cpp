@@ -82,7 +82,7 @@ protected:
 
 TEST_F(HelpTest, TheCaptionWindowShowsTheButtonsTextBelowThePointerWithoutTakingTheFocus) {
     QWidget* focused = QApplication::focusWidget();
-    frmHelpCaption* caption = RestOn(3);
+    frmHelpCaption* caption = RestOn(kRefreshButton);
     ASSERT_NE(caption, nullptr);
     ASSERT_TRUE(caption->isVisible());
     EXPECT_EQ(caption->Text(), QStringLiteral("Refresh list"));
@@ -104,11 +104,11 @@ TEST_F(HelpTest, TheCaptionWindowShowsTheButtonsTextBelowThePointerWithoutTaking
 }
 
 TEST_F(HelpTest, TheCaptionFollowsToTheNextButtonAndGoesOnThePanelAndOnAPress) {
-    frmHelpCaption* caption = RestOn(0);
+    frmHelpCaption* caption = RestOn(kSaveButton);
     ASSERT_NE(caption, nullptr);
     // The compare button is disabled with one list; it still has its caption, at once.
-    ASSERT_FALSE(frame->cmdtbb[4]->isEnabled());
-    MoveOver(frame->cmdtbb[4]);
+    ASSERT_FALSE(frame->cmdtbb[kCompareButton]->isEnabled());
+    MoveOver(frame->cmdtbb[kCompareButton]);
     EXPECT_EQ(frame->HelpCaption(), caption);  // made once, then shown again
     EXPECT_TRUE(caption->isVisible());
     EXPECT_EQ(caption->Text(), QStringLiteral("Compare lists"));
@@ -116,29 +116,29 @@ TEST_F(HelpTest, TheCaptionFollowsToTheNextButtonAndGoesOnThePanelAndOnAPress) {
 
     MoveOver(frame->pnlTool, QPoint(frame->pnlTool->width() - 4, 4));
     EXPECT_FALSE(caption->isVisible());
-    MoveOver(frame->cmdtbb[1]);
+    MoveOver(frame->cmdtbb[kRestoreButton]);
     EXPECT_TRUE(caption->isVisible());
     EXPECT_EQ(caption->Text(), QStringLiteral("Restore list from file"));
 
     // The type boxes are part of the toolbar: over them the caption goes as over the panel.
-    MoveOver(frame->chkShowMod[2]);
+    MoveOver(frame->chkShowMod[kFON]);
     EXPECT_FALSE(caption->isVisible());
-    MoveOver(frame->cmdtbb[3]);
+    MoveOver(frame->cmdtbb[kRefreshButton]);
     ASSERT_TRUE(caption->isVisible());
 
     // Refresh: a click that opens no dialog.
-    QTest::mousePress(frame->cmdtbb[3], Qt::LeftButton);
+    QTest::mousePress(frame->cmdtbb[kRefreshButton], Qt::LeftButton);
     EXPECT_FALSE(caption->isVisible());
-    QTest::mouseRelease(frame->cmdtbb[3], Qt::LeftButton);
-    EXPECT_EQ(frame->Captions().State(), ToolbarCaptions::kClicked);
-    MoveOver(frame->cmdtbb[3], QPoint(3, 3));
+    QTest::mouseRelease(frame->cmdtbb[kRefreshButton], Qt::LeftButton);
+    EXPECT_EQ(frame->Captions().State(), CaptionState::kClicked);
+    MoveOver(frame->cmdtbb[kRefreshButton], QPoint(3, 3));
     frame->tmrHelp_Timer();
     EXPECT_FALSE(caption->isVisible());
-    EXPECT_EQ(frame->Captions().State(), ToolbarCaptions::kAfterClick);
+    EXPECT_EQ(frame->Captions().State(), CaptionState::kAfterClick);
 }
 
 TEST_F(HelpTest, LeavingTheToolbarHidesTheCaptionOnTheNextTick) {
-    frmHelpCaption* caption = RestOn(5);
+    frmHelpCaption* caption = RestOn(kLoadButton);
     ASSERT_NE(caption, nullptr);
     MoveOver(main->Grid1->viewport());
     frame->tmrHelp_Timer();
@@ -147,7 +147,7 @@ TEST_F(HelpTest, LeavingTheToolbarHidesTheCaptionOnTheNextTick) {
 }
 
 TEST_F(HelpTest, ACaptionAtTheScreensEdgeIsNotMovedBackOntoTheScreen) {
-    frmHelpCaption* caption = RestOn(0);
+    frmHelpCaption* caption = RestOn(kSaveButton);
     ASSERT_NE(caption, nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCursor::setPos(screen.right() - 5, screen.bottom() - 5);

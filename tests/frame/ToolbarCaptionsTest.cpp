@@ -97,27 +97,28 @@ const QPoint kOnPanel{300, 15};
 const QPoint kOffToolbar{300, 200};
 
 enum class Act { Move, Wait, Down, Click };
+using enum CaptionState;
 
 struct Step {
     Act act;
     QPoint at;  // Move
     int ms;     // Wait
-    int state;
+    CaptionState state;
     const char* current;
     int timer;  // expected interval, kOff or kAny
     const char* caption;
 };
 
-Step Move(QPoint at, int state, const char* current, int timer, const char* caption) {
+Step Move(QPoint at, CaptionState state, const char* current, int timer, const char* caption) {
     return {Act::Move, at, 0, state, current, timer, caption};
 }
-Step Wait(int ms, int state, const char* current, int timer, const char* caption) {
+Step Wait(int ms, CaptionState state, const char* current, int timer, const char* caption) {
     return {Act::Wait, {}, ms, state, current, timer, caption};
 }
-Step Down(int state, const char* current, int timer, const char* caption) {
+Step Down(CaptionState state, const char* current, int timer, const char* caption) {
     return {Act::Down, {}, 0, state, current, timer, caption};
 }
-Step Click(int state, const char* current, int timer, const char* caption) {
+Step Click(CaptionState state, const char* current, int timer, const char* caption) {
     return {Act::Click, {}, 0, state, current, timer, caption};
 }
 
@@ -156,95 +157,96 @@ const char* const kRefresh = "Refresh list";
 
 TEST(ToolbarCaptions, RestingHalfASecondOnAButtonShowsItsCaption) {
     RunSteps({
-        Move(OnButton(0), 1, "b0", 500, ""), Wait(499, 1, "b0", 500, ""),
-        Wait(1, 3, "b0", 50, kSave), Wait(1000, 3, "b0", 50, kSave),
-        Move(OnButton(0, 3), 3, "b0", 50, kSave),  // moving on the shown button changes nothing
+        Move(OnButton(0), kWaiting, "b0", 500, ""), Wait(499, kWaiting, "b0", 500, ""),
+        Wait(1, kShown, "b0", 50, kSave), Wait(1000, kShown, "b0", 50, kSave),
+        Move(OnButton(0, 3), kShown, "b0", 50,
+             kSave),  // moving on the shown button changes nothing
     });
 }
 
 TEST(ToolbarCaptions, MovingOnAButtonStartsTheDelayAnewSoAMovingPointerShowsNothing) {
-    std::vector<Step> steps = {Move(OnButton(1), 1, "b1", 500, "")};
+    std::vector<Step> steps = {Move(OnButton(1), kWaiting, "b1", 500, "")};
     for (int dx = 1; dx <= 6; ++dx) {
-        steps.push_back(Wait(450, 1, "b1", 500, ""));
-        steps.push_back(Move(OnButton(1, dx), 1, "b1", 500, ""));
+        steps.push_back(Wait(450, kWaiting, "b1", 500, ""));
+        steps.push_back(Move(OnButton(1, dx), kWaiting, "b1", 500, ""));
     }
-    steps.push_back(Wait(499, 1, "b1", 500, ""));
-    steps.push_back(Wait(1, 3, "b1", 50, kPrint));
+    steps.push_back(Wait(499, kWaiting, "b1", 500, ""));
+    steps.push_back(Wait(1, kShown, "b1", 50, kPrint));
     RunSteps(steps);
 }
 
 TEST(ToolbarCaptions, TheNeighbouringButtonReplacesTheCaptionAtOnce) {
     RunSteps({
-        Move(OnButton(0), 1, "b0", 500, ""),
-        Wait(500, 3, "b0", 50, kSave),
-        Move(OnButton(1), 3, "b1", 50, kPrint),
-        Move(OnButton(2), 3, "b2", 50, kRefresh),
+        Move(OnButton(0), kWaiting, "b0", 500, ""),
+        Wait(500, kShown, "b0", 50, kSave),
+        Move(OnButton(1), kShown, "b1", 50, kPrint),
+        Move(OnButton(2), kShown, "b2", 50, kRefresh),
     });
 }
 
 TEST(ToolbarCaptions, TheBarePanelHidesAndTheNextButtonShowsAtOnce) {
     RunSteps({
-        Move(OnButton(0), 1, "b0", 500, ""),
-        Wait(500, 3, "b0", 50, kSave),
-        Move(kOnPanel, 3, "bar", 50, ""),
-        Wait(1000, 3, "bar", 50, ""),
-        Move(OnButton(2), 3, "b2", 50, kRefresh),
-        Move(kOnPanel, 3, "bar", 50, ""),
-        Move(OnButton(0), 3, "b0", 50, kSave),
+        Move(OnButton(0), kWaiting, "b0", 500, ""),
+        Wait(500, kShown, "b0", 50, kSave),
+        Move(kOnPanel, kShown, "bar", 50, ""),
+        Wait(1000, kShown, "bar", 50, ""),
+        Move(OnButton(2), kShown, "b2", 50, kRefresh),
+        Move(kOnPanel, kShown, "bar", 50, ""),
+        Move(OnButton(0), kShown, "b0", 50, kSave),
     });
 }
 
 TEST(ToolbarCaptions, LeavingTheToolbarHidesWithinOneTick) {
     RunSteps({
-        Move(OnButton(1), 1, "b1", 500, ""),
-        Wait(500, 3, "b1", 50, kPrint),
-        Move(kOffToolbar, 3, "b1", 50, kPrint),  // no control of the toolbar hears this move
-        Wait(50, 0, "b1", kOff, ""),
-        Wait(2000, 0, "b1", kOff, ""),
+        Move(OnButton(1), kWaiting, "b1", 500, ""),
+        Wait(500, kShown, "b1", 50, kPrint),
+        Move(kOffToolbar, kShown, "b1", 50, kPrint),  // no control of the toolbar hears this move
+        Wait(50, kIdle, "b1", kOff, ""),
+        Wait(2000, kIdle, "b1", kOff, ""),
         // Back on the toolbar, the delay applies again.
-        Move(OnButton(2), 1, "b2", 500, ""),
-        Wait(500, 3, "b2", 50, kRefresh),
+        Move(OnButton(2), kWaiting, "b2", 500, ""),
+        Wait(500, kShown, "b2", 50, kRefresh),
     });
 }
 
 TEST(ToolbarCaptions, LeavingTheToolbarBeforeTheDelayShowsNothing) {
     RunSteps({
-        Move(OnButton(0), 1, "b0", 500, ""),
-        Move(kOffToolbar, 1, "b0", 500, ""),
-        Wait(500, 0, "b0", kOff, ""),
+        Move(OnButton(0), kWaiting, "b0", 500, ""),
+        Move(kOffToolbar, kWaiting, "b0", 500, ""),
+        Wait(500, kIdle, "b0", kOff, ""),
         // From a button onto the panel before the delay: the wait ends.
-        Move(OnButton(1), 1, "b1", 500, ""),
-        Wait(300, 1, "b1", 500, ""),
-        Move(kOnPanel, 0, kNone, kOff, ""),
-        Wait(1000, 0, kNone, kOff, ""),
+        Move(OnButton(1), kWaiting, "b1", 500, ""),
+        Wait(300, kWaiting, "b1", 500, ""),
+        Move(kOnPanel, kIdle, kNone, kOff, ""),
+        Wait(1000, kIdle, kNone, kOff, ""),
     });
 }
 
 TEST(ToolbarCaptions, PressingHidesAndAfterAClickTheCaptionReturnsOnlyAfterAnotherControl) {
     RunSteps({
-        Move(OnButton(0), 1, "b0", 500, ""),
-        Wait(500, 3, "b0", 50, kSave),
-        Down(6, "b0", kAny, ""),  // hidden at once, before the timer's next tick
-        Click(4, "b0", kAny, ""),
-        Wait(50, 4, "b0", 50, ""),
-        Move(OnButton(0, 2), 5, "b0", kOff, ""),
-        Wait(2000, 5, "b0", kOff, ""),
-        Move(OnButton(0, 4), 5, "b0", kOff, ""),
-        Move(kOnPanel, 0, "b0", kOff, ""),
-        Move(OnButton(0), 1, "b0", 500, ""),
-        Wait(500, 3, "b0", 50, kSave),
+        Move(OnButton(0), kWaiting, "b0", 500, ""),
+        Wait(500, kShown, "b0", 50, kSave),
+        Down(kHideRequest, "b0", kAny, ""),  // hidden at once, before the timer's next tick
+        Click(kClicked, "b0", kAny, ""),
+        Wait(50, kClicked, "b0", 50, ""),
+        Move(OnButton(0, 2), kAfterClick, "b0", kOff, ""),
+        Wait(2000, kAfterClick, "b0", kOff, ""),
+        Move(OnButton(0, 4), kAfterClick, "b0", kOff, ""),
+        Move(kOnPanel, kIdle, "b0", kOff, ""),
+        Move(OnButton(0), kWaiting, "b0", 500, ""),
+        Wait(500, kShown, "b0", 50, kSave),
     });
     // The press held longer than a tick: the tick finishes the hiding.
     RunSteps({
-        Move(OnButton(2), 1, "b2", 500, ""),
-        Wait(500, 3, "b2", 50, kRefresh),
-        Down(6, "b2", 50, ""),
-        Wait(50, 0, "b2", kOff, ""),
-        Click(4, "b2", kOff, ""),
-        Move(OnButton(1), 5, "b2", kOff, ""),
-        Move(OnButton(1, 1), 0, "b2", kOff, ""),
-        Move(OnButton(1, 2), 1, "b1", 500, ""),
-        Wait(500, 3, "b1", 50, kPrint),
+        Move(OnButton(2), kWaiting, "b2", 500, ""),
+        Wait(500, kShown, "b2", 50, kRefresh),
+        Down(kHideRequest, "b2", 50, ""),
+        Wait(50, kIdle, "b2", kOff, ""),
+        Click(kClicked, "b2", kOff, ""),
+        Move(OnButton(1), kAfterClick, "b2", kOff, ""),
+        Move(OnButton(1, 1), kIdle, "b2", kOff, ""),
+        Move(OnButton(1, 2), kWaiting, "b1", 500, ""),
+        Wait(500, kShown, "b1", 50, kPrint),
     });
 }
 

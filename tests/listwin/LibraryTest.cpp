@@ -66,8 +66,8 @@ TEST_F(FrameTest, DecrementAndUnloadWithoutASelectedRowSaySo) {
     for (QCheckBox* box : frame->chkShowMod) box->setChecked(false);
     ASSERT_FALSE(main->Grid().Enabled());
     dialogs->Answer(IDOK).Answer(IDOK);
-    frame->cmdtbb_Click(6);
-    frame->cmdtbb_Click(7);
+    frame->cmdtbb_Click(kDecrementButton);
+    frame->cmdtbb_Click(kUnloadButton);
     EXPECT_EQ(dialogs->MessageTexts(), QStringList({"No item is selected", "No item is selected"}));
     EXPECT_EQ(dialogs->Messages()[0].flags, MB_OK);
 }
@@ -78,7 +78,7 @@ TEST_F(FrameTest, LoadOffersTheSelectedModuleAndSharedObjects) {
     const QString title = main->Title();
     now += 60;
     dialogs->Cancel();
-    frame->cmdtbb_Click(5);
+    frame->cmdtbb_Click(kLoadButton);
     ASSERT_EQ(dialogs->FileDialogs().size(), 1u);
     const ScriptedDialogs::FileDialog& shown = dialogs->FileDialogs()[0];
     EXPECT_EQ(shown.action, cdlOpen);
@@ -116,7 +116,7 @@ protected:
     }
     void Load(const std::string& path) {
         dialogs->Choose(QString::fromStdString(path));
-        frame->cmdtbb_Click(5);
+        frame->cmdtbb_Click(kLoadButton);
     }
     void SelectLibrary() {
         const int row = RowOf(main, nameText_);
@@ -200,7 +200,7 @@ TEST_F(LoadUnloadTest, DecrementLowersByOneAndTheLastLoadTakesTheRow) {
     Load(library_);
     SelectLibrary();
     dialogs->Answer(IDYES);
-    frame->cmdtbb_Click(6);
+    frame->cmdtbb_Click(kDecrementButton);
     ASSERT_EQ(dialogs->Messages().size(), 1u);
     EXPECT_EQ(dialogs->Messages()[0].text,
               QStringLiteral("Are you sure you want to decrement the usage of %1?").arg(nameText_));
@@ -210,7 +210,7 @@ TEST_F(LoadUnloadTest, DecrementLowersByOneAndTheLastLoadTakesTheRow) {
 
     SelectLibrary();
     dialogs->Answer(IDYES);
-    frame->cmdtbb_Click(6);
+    frame->cmdtbb_Click(kDecrementButton);
     EXPECT_EQ(ShownUsage(), QString());
     // The row now in its place is selected (other test runs' libraries may come and go beside it,
     // so it is found by where it sorts, not by the name that followed before).
@@ -231,7 +231,7 @@ TEST_F(LoadUnloadTest, UnloadFreesEveryLoad) {
     EXPECT_EQ(ShownUsage(), QStringLiteral(" 0005"));
     SelectLibrary();
     dialogs->Answer(IDYES);
-    frame->cmdtbb_Click(7);
+    frame->cmdtbb_Click(kUnloadButton);
     EXPECT_EQ(dialogs->MessageTexts(),
               QStringList({QStringLiteral("Are you sure you want to unload %1?").arg(nameText_)}));
     EXPECT_EQ(ShownUsage(), QString());
@@ -240,7 +240,7 @@ TEST_F(LoadUnloadTest, UnloadFreesEveryLoad) {
 
 TEST_F(LoadUnloadTest, AnsweringNoChangesNothing) {
     Load(library_);
-    for (int button : {6, 7}) {
+    for (int button : {kDecrementButton, kUnloadButton}) {
         SelectLibrary();
         const QString title = main->Title();
         now += 60;
@@ -256,7 +256,7 @@ TEST_F(LoadUnloadTest, AnsweringNoChangesNothing) {
 TEST_F(LoadUnloadTest, AModuleHeldOnlyByAnotherProcessIsLeftAlone) {
     kv::test::MapperProcess child({library_});
     ASSERT_TRUE(child.ready());
-    frame->cmdtbb_Click(3);
+    frame->cmdtbb_Click(kRefreshButton);
     QApplication::processEvents();
     Activate(main);
     EXPECT_EQ(ShownUsage(), QStringLiteral(" 0001"));
@@ -264,7 +264,7 @@ TEST_F(LoadUnloadTest, AModuleHeldOnlyByAnotherProcessIsLeftAlone) {
         nameText_ + QStringLiteral(
                         " is held by other processes; Kelvane can release only what "
                         "it loaded itself.");
-    for (int button : {6, 7}) {
+    for (int button : {kDecrementButton, kUnloadButton}) {
         SelectLibrary();
         dialogs->Answer(IDYES).Answer(IDOK);
         frame->cmdtbb_Click(button);
@@ -292,7 +292,7 @@ TEST_F(LoadUnloadTest, AFailedLoadRebuildsBeforeItsMessage) {
     const std::string notes = dir_.File("notes.txt");
     watching.Choose(QString::fromStdString(notes)).Answer(IDOK);
     now += 60;
-    frame->cmdtbb_Click(5);
+    frame->cmdtbb_Click(kLoadButton);
     ASSERT_EQ(watching.Messages().size(), 1u);
     const QString text = watching.Messages()[0].text;
     EXPECT_TRUE(text.startsWith(QString::fromStdString(

@@ -94,14 +94,16 @@ TEST_F(ListWindowTest, AComparisonWindowTakesTheComparisonKind) {
     // Active, it hides the type boxes and the library buttons; the current list brings them back.
     Activate(compare);
     EXPECT_TRUE(frame->pnlShowModules->isHidden());
-    for (int i = 5; i <= 7; ++i) EXPECT_TRUE(frame->cmdtbb[i]->isHidden()) << i;
+    for (int i = kLoadButton; i <= kUnloadButton; ++i)
+        EXPECT_TRUE(frame->cmdtbb[i]->isHidden()) << i;
     Activate(main);
     EXPECT_FALSE(frame->pnlShowModules->isHidden());
-    for (int i = 5; i <= 7; ++i) EXPECT_FALSE(frame->cmdtbb[i]->isHidden()) << i;
+    for (int i = kLoadButton; i <= kUnloadButton; ++i)
+        EXPECT_FALSE(frame->cmdtbb[i]->isHidden()) << i;
 
     // A box clicked while a comparison is active filters nothing.
     Activate(compare);
-    frame->chkShowMod[1]->click();
+    frame->chkShowMod[kEXE]->click();
     EXPECT_EQ(compare->Grid().Rows(), 2);
     EXPECT_EQ(compare->Filter(), QString());
 }
@@ -110,11 +112,12 @@ TEST_F(ListWindowTest, EachListKeepsItsOwnFilterAcrossActivation) {
     Refresh();
     DLLList* saved = Registered(1);
     Activate(saved);
-    for (int i = 5; i <= 7; ++i) EXPECT_TRUE(frame->cmdtbb[i]->isHidden()) << i;
-    EXPECT_TRUE(frame->cmdtbb[4]->isEnabled());
+    for (int i = kLoadButton; i <= kUnloadButton; ++i)
+        EXPECT_TRUE(frame->cmdtbb[i]->isHidden()) << i;
+    EXPECT_TRUE(frame->cmdtbb[kCompareButton]->isEnabled());
     EXPECT_TRUE(saved->mnuCompare->isEnabled());
     saved->Grid1->setFocus();
-    QTest::mouseClick(frame->chkShowMod[0], Qt::LeftButton);  // no DLL in the saved list
+    QTest::mouseClick(frame->chkShowMod[kDLL], Qt::LeftButton);  // no DLL in the saved list
     EXPECT_EQ(saved->Filter(), QStringLiteral("EXEFONDRVVBXOTHER"));
     EXPECT_EQ(saved->CountText(), QStringLiteral("8 rows displayed"));
     EXPECT_TRUE(saved->Grid1->hasFocus());  // the arrow keys still move in the grid
@@ -122,11 +125,11 @@ TEST_F(ListWindowTest, EachListKeepsItsOwnFilterAcrossActivation) {
 
     // Going back shows the current list's boxes, without filtering either list again.
     Activate(main);
-    EXPECT_TRUE(frame->chkShowMod[0]->isChecked());
+    EXPECT_TRUE(frame->chkShowMod[kDLL]->isChecked());
     EXPECT_EQ(main->Filter(), kAllTypes);
     EXPECT_EQ(saved->Filter(), QStringLiteral("EXEFONDRVVBXOTHER"));
     Activate(saved);
-    EXPECT_FALSE(frame->chkShowMod[0]->isChecked());
+    EXPECT_FALSE(frame->chkShowMod[kDLL]->isChecked());
     EXPECT_EQ(saved->CountText(), QStringLiteral("8 rows displayed"));
 }
 
@@ -156,7 +159,7 @@ TEST_F(ListWindowTest, RefreshFromAListWindowRebuildsTheCurrentListOnly) {
     const QString title = saved->Title();
     const QString firstCell = saved->Grid().TextMatrix(1, 0);
     now += 60;
-    frame->cmdtbb_Click(3);
+    frame->cmdtbb_Click(kRefreshButton);
     QApplication::processEvents();
     EXPECT_EQ(saved->BaseRows(), rows);
     EXPECT_EQ(saved->Title(), title);
@@ -225,7 +228,7 @@ TEST_F(ListWindowTest, ClosingAsksFirstAndNoKeepsTheWindow) {
 TEST_F(ListWindowTest, ADroppedOrFailedListClosesWithoutAQuestion) {
     Refresh();
     DLLList* saved = Registered(1);
-    saved->SendMsg(QStringLiteral("UNLOADREGARDLESS"));
+    saved->SendMsg(kUnloadRegardless);
     EXPECT_EQ(saved->Msg(), QStringLiteral("UNLOADREGARDLESS"));
     QPointer<QMdiSubWindow> sub = saved->SubWindow();
     sub->close();
@@ -237,7 +240,7 @@ TEST_F(ListWindowTest, ADroppedOrFailedListClosesWithoutAQuestion) {
     DLLList* restored = CreateListWindow();
     PendingPath = QStringLiteral("/nonexistent/list.txt");
     dialogs->Answer(IDOK);
-    restored->SendMsg(QStringLiteral("LOADSAVEDLIST"));
+    restored->SendMsg(kLoadSavedList);
     EXPECT_FALSE(LoadSucceeded);
     EXPECT_TRUE(restored->LoadFailed());
     EXPECT_EQ(restored->Msg(), QString());

@@ -151,8 +151,8 @@ TEST_F(FrameTest, ColumnsFitLongSizesAndVersionsAndKeepADraggedWidth) {
     ASSERT_EQ(header->sectionSize(1), path + 40);
     // The type boxes refill the grid; the dragged width stays, and so do the others.
     const int size = header->sectionSize(3);
-    QTest::mouseClick(frame->chkShowMod[1], Qt::LeftButton);
-    QTest::mouseClick(frame->chkShowMod[1], Qt::LeftButton);
+    QTest::mouseClick(frame->chkShowMod[kEXE], Qt::LeftButton);
+    QTest::mouseClick(frame->chkShowMod[kEXE], Qt::LeftButton);
     EXPECT_EQ(main->CountText(), QStringLiteral("12 rows displayed"));
     EXPECT_EQ(header->sectionSize(1), path + 40);
     EXPECT_EQ(header->sectionSize(3), size);
@@ -174,14 +174,14 @@ TEST_F(FrameTest, ClickingTheHeaderDisablesDecrementAndUnload) {
     EXPECT_TRUE(main->mnuDecrement->isEnabled());
     EXPECT_TRUE(main->mnuUnload->isEnabled());
     EXPECT_TRUE(main->mnuProcesses->isEnabled());
-    EXPECT_TRUE(frame->cmdtbb[6]->isEnabled());
+    EXPECT_TRUE(frame->cmdtbb[kDecrementButton]->isEnabled());
     QHeaderView* header = main->Grid1->horizontalHeader();
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
                       QPoint(header->sectionViewportPosition(0) + 5, header->height() / 2));
     EXPECT_FALSE(main->mnuDecrement->isEnabled());
     EXPECT_FALSE(main->mnuUnload->isEnabled());
     EXPECT_FALSE(main->mnuProcesses->isEnabled());
-    EXPECT_FALSE(frame->cmdtbb[6]->isEnabled());
+    EXPECT_FALSE(frame->cmdtbb[kDecrementButton]->isEnabled());
 }
 
 TEST_F(FrameTest, DoubleClickShowsVersionInformationOnlyWithinOneSecondOfTheClick) {
@@ -391,7 +391,7 @@ TEST_F(FrameTest, ReselectingAModuleThatIsGoneSelectsTheLastRow) {
 
 TEST_F(FrameTest, RefreshArchivesTheListAndRebuildsIt) {
     main->txtCmmt->setText(QStringLiteral("before the update"));
-    frame->chkShowMod[1]->click();  // hide EXE
+    frame->chkShowMod[kEXE]->click();  // hide EXE
     const QString oldTitle = main->Title();
     Refresh();
     ASSERT_EQ(RegisteredCount(), 1);
@@ -444,7 +444,7 @@ TEST_F(FrameTest, ASecondActionCodeWhileOneRunsIsIgnored) {
     source.onFirst = [&] {
         if (RegisteredCount() == 0) return;  // the first build, at load, is not a refresh
         ++nested;
-        main->SendMsg(QStringLiteral("REFRESH"));
+        main->SendMsg(kActionRefresh);
     };
     Refresh();
     source.onFirst = nullptr;

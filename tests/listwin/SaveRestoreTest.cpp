@@ -43,7 +43,7 @@ protected:
     DLLList* Restore(const std::string& path, int messages = 0) {
         dialogs->Choose(QString::fromStdString(path));
         for (int i = 0; i < messages; ++i) dialogs->Answer(IDOK);
-        frame->cmdtbb_Click(1);
+        frame->cmdtbb_Click(kRestoreButton);
         Flush();
         ListForm* active = frame->ActiveList();
         return active == main ? nullptr : dynamic_cast<DLLList*>(active);
@@ -57,7 +57,7 @@ TEST_F(SaveRestoreTest, SaveWritesTheActiveListIntoTheChosenFile) {
     main->txtCmmt->setText(QStringLiteral("after boot"));
     const std::string path = temp.File("now.txt");
     dialogs->Choose(QString::fromStdString(path));
-    frame->cmdtbb_Click(0);
+    frame->cmdtbb_Click(kSaveButton);
     ASSERT_EQ(dialogs->FileDialogs().size(), 1u);
     const ScriptedDialogs::FileDialog& asked = dialogs->FileDialogs()[0];
     EXPECT_EQ(asked.action, cdlSave);
@@ -80,14 +80,14 @@ TEST_F(SaveRestoreTest, SaveWritesTheActiveListIntoTheChosenFile) {
     Activate(Registered(1));
     const std::string archived = temp.File("archived.txt");
     dialogs->Choose(QString::fromStdString(archived));
-    frame->cmdtbb_Click(0);
+    frame->cmdtbb_Click(kSaveButton);
     EXPECT_EQ(Slurp(archived).substr(0, 33), "List Title: 05-31-1994 15:10:22\r\n");
 }
 
 TEST_F(SaveRestoreTest, SaveFailuresAreShownAndLeaveTheOldFile) {
     // A folder that is not there is reported when the name is chosen.
     dialogs->Choose(QString::fromStdString(temp.File("missing/now.txt"))).Answer(IDOK);
-    frame->cmdtbb_Click(0);
+    frame->cmdtbb_Click(kSaveButton);
     ASSERT_EQ(dialogs->Messages().size(), 1u);
     EXPECT_EQ(dialogs->Messages()[0].text, QStringLiteral("No such file or directory"));
     EXPECT_EQ(dialogs->Messages()[0].flags, MB_ICONEXCLAMATION);
@@ -95,13 +95,13 @@ TEST_F(SaveRestoreTest, SaveFailuresAreShownAndLeaveTheOldFile) {
     const std::string folder = temp.File("folder");
     WriteFile(folder + "/old.txt", "old");
     dialogs->Choose(QString::fromStdString(folder)).Answer(IDOK);
-    frame->cmdtbb_Click(0);
+    frame->cmdtbb_Click(kSaveButton);
     EXPECT_EQ(dialogs->MessageTexts().last(),
               QString::fromStdString("Could not save " + folder + ": Is a directory"));
     EXPECT_EQ(Slurp(folder + "/old.txt"), "old");
     // Cancelled: nothing at all.
     dialogs->Cancel();
-    frame->cmdtbb_Click(0);
+    frame->cmdtbb_Click(kSaveButton);
     EXPECT_EQ(dialogs->Messages().size(), 2u);
 }
 
@@ -124,7 +124,7 @@ TEST_F(SaveRestoreTest, ARestoredListIsRegisteredAndShown) {
     EXPECT_EQ(restored->Grid().TextMatrix(1, 2), QStringLiteral(" 0001"));
     EXPECT_FALSE(restored->IsMinimized());
     EXPECT_TRUE(restored->Grid1->hasFocus());
-    EXPECT_TRUE(frame->cmdtbb[4]->isEnabled());  // two lists: compare is offered
+    EXPECT_TRUE(frame->cmdtbb[kCompareButton]->isEnabled());  // two lists: compare is offered
     EXPECT_TRUE(dialogs->Messages().empty());
 
     // The same file again: already loaded, and the new window goes without a question; the
@@ -173,7 +173,7 @@ TEST_F(SaveRestoreTest, AFileThatIsNoListClosesItsWindowUnasked) {
     EXPECT_EQ(MousePointer(), vbDefault);
     // Cancelled: no window at all.
     dialogs->Cancel();
-    frame->cmdtbb_Click(1);
+    frame->cmdtbb_Click(kRestoreButton);
     Flush();
     EXPECT_EQ(ListWindows(), 1);
 }
@@ -181,7 +181,7 @@ TEST_F(SaveRestoreTest, AFileThatIsNoListClosesItsWindowUnasked) {
 TEST_F(SaveRestoreTest, TheCurrentListSavedAndRestoredAfterARefreshIsTheSameList) {
     const std::string path = temp.File("now.txt");
     dialogs->Choose(QString::fromStdString(path));
-    frame->cmdtbb_Click(0);
+    frame->cmdtbb_Click(kSaveButton);
     // Still the current list's stamp: already loaded.
     EXPECT_EQ(Restore(path, 1), nullptr);
     EXPECT_EQ(dialogs->MessageTexts().size(), 1);

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 
 #include "FileSave.h"
 
@@ -18,7 +17,7 @@ namespace kv {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'P', 'K', 'G', 'I', 'D', 'X'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2;
 // Far above a real database's cache (a few MB for 130,000 paths): a larger file is no cache of
 // ours, and a reader's work stays within this.
 constexpr uint64_t kMaxCacheBytes = 256u << 20;
@@ -144,11 +143,14 @@ private:
     uint64_t total_ = 0;
 };
 
-// FNV-1a: the folder table's hash, the same in every build of the program.
+// FNV-1a, mixed: the folder table's hash, the same in every build of the program.
 uint64_t FolderHash(std::string_view folder) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (unsigned char c : folder) h = (h ^ c) * 0x100000001b3ull;
-    return h;
+    // Its low bits, which pick a slot, mixed with the high ones.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    return h ^ (h >> 33);
 }
 
 // The texts of a cache file being made, and where each went.
@@ -166,25 +168,30 @@ struct OwnedPath {
     uint32_t package;
 };
 
-// The index's paths split into folder and name, sorted by both; a path without a folder, or
-// whose name no file system allows, is left out: no module has it.
+// The index's paths split into folder and name, each folder's together and sorted by name (the
+// folders in no order); a path without a folder, or whose name no file system allows, is left
+// out: no module has it.
 std::vector<OwnedPath> SortedPaths(const PackageIndex& index) {
-    std::vector<OwnedPath> paths;
-    paths.reserve(index.PathCount());
+    std::unordered_map<std::string_view, std::vector<OwnedPath>> folders;
     index.ForEachPath([&](std::string_view path, uint32_t package) {
         const size_t slash = path.rfind('/');
         if (slash == std::string_view::npos) return;
         const std::string_view name = path.substr(slash + 1);
         if (name.empty() || name.size() > kMaxName) return;
-        paths.push_back({path.substr(0, slash), name, package});
+        folders[path.substr(0, slash)].push_back({path.substr(0, slash), name, package});
     });
-    std::sort(paths.begin(), paths.end(), [](const OwnedPath& a, const OwnedPath& b) {
-        return std::tie(a.folder, a.name) < std::tie(b.folder, b.name);
-    });
+    std::vector<OwnedPath> paths;
+    paths.reserve(index.PathCount());
+    for (auto& [folder, files] : folders) {
+        std::sort(files.begin(), files.end(),
+                  [](const OwnedPath& a, const OwnedPath& b) { return a.name < b.name; });
+        paths.insert(paths.end(), files.begin(), files.end());
+    }
     return paths;
 }
 
-// The folders and files sections of sorted paths, and the table of folders.
+// The folders and files sections of paths sorted as SortedPaths sorts them, and the table of
+// folders.
 struct PathSections {
     std::vector<DirectoryEntry> directories;
     std::vector<FileEntry> files;

@@ -20,6 +20,8 @@ for target in "$build"/fuzz/fuzz_*; do
     # file: several MiB); a small input may still claim its whole budget, which stays in bounds.
     case $name in
         fuzz_version) limits=(-max_len=1048576 -timeout=1) ;;
+        # A real system's package cache is a few MB.
+        fuzz_package_cache) limits=(-max_len=8388608 -timeout=10) ;;
         # A year of an upgraded system's package log is a few MiB; a cgroup file stays small.
         fuzz_package_log) limits=(-max_len=4194304 -timeout=10) ;;
         fuzz_cgroup) limits=(-max_len=65536 -timeout=1) ;;

@@ -1,11 +1,19 @@
 // Package versions: building the index of the system's package database, and asking it for
-// every module of the current list, beside one `dpkg -S` call given all the same paths; and a
-// build of the current list through libkelvaned.so with the index warm against one without a
-// package database, measured in the same run.
+// every module of the current list, beside one `dpkg -S` call given all the same paths; a build
+// of the current list through libkelvaned.so with the index warm against one without a package
+// database; writing and reading the index's cache file; and `kvlist list` with no cache (the
+// first run after an upgrade) and with it, beside `cat /proc/[0-9]*/maps`, with the CPU and peak
+// memory of each run, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <QCoreApplication>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +22,7 @@
 #include "ListGrid.h"
 #include "ModuleSource.h"
 #include "ModuleWalk.h"
+#include "PackageCache.h"
 #include "PackageIndex.h"
 #include "TestList.h"
 #include "Timed.h"
@@ -98,12 +107,123 @@ void BM_VersionStepOfABuild(benchmark::State& state) {
     });
 }
 
+// The cache's folder for the programs run here: root's own, another user's in a folder of the
+// benchmark (through XDG_CACHE_HOME, which the programs run here inherit).
+const std::string& CacheFolder() {
+    static const std::string folder = [] {
+        static const std::string home = std::filesystem::temp_directory_path() / "kelvane-bench";
+        setenv("XDG_CACHE_HOME", home.c_str(), 1);
+        return kv::DefaultPackageCacheFolder();
+    }();
+    return folder;
+}
+
+void BM_CacheWrite(benchmark::State& state) {
+    auto index = kv::PackageIndex::Build(kv::kPackageDatabase);
+    Timed("cache write", state,
+          [&] { kv::WritePackageCache(*index, kv::kPackageDatabase, CacheFolder()); });
+    state.counters["cache_MB"] =
+        static_cast<double>(kv::PackageCacheBytes(*index, kv::kPackageDatabase).size()) / 1e6;
+}
+
+void BM_CacheRead(benchmark::State& state) {
+    const auto stamp = kv::PackageIndex::DatabaseStamp(kv::kPackageDatabase);
+    Timed("cache read", state, [&] {
+        auto index = kv::ReadPackageCache(CacheFolder(), kv::kPackageDatabase, stamp);
+        if (!index) state.SkipWithError("no cache");
+        for (const std::string& path : ModulePaths())
+            benchmark::DoNotOptimize(index->VersionOf(path));
+    });
+}
+
+// The peak memory that /usr/bin/time wrote for its program into path, in kB: its last line
+// (a line before it tells a failed exit status). A program started
+// from this benchmark itself would count the benchmark's memory as its own, because the kernel
+// keeps the peak of the process it replaces; one that time starts counts only its own.
+long PeakKb(const std::string& path) {
+    long kb = 0;
+    if (FILE* in = std::fopen(path.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, in)) kb = std::atol(line);
+        std::fclose(in);
+    }
+    return kb;
+}
+
+// Runs argv once an iteration as Timed does, with its CPU seconds and its peak memory (the
+// largest of any run) as counters; before each run, prepare().
+template <typename Prepare>
+void MeasuredRun(const char* key, benchmark::State& state, std::vector<char*> argv,
+                 Prepare prepare) {
+    static std::string peakFile = CacheFolder() + ".peak";
+    argv.insert(argv.begin(), {const_cast<char*>("/usr/bin/time"), const_cast<char*>("-f"),
+                               const_cast<char*>("%M"), const_cast<char*>("-o"), peakFile.data()});
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    double cpu = 0, wall = 0;
+    long peakKb = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot run /usr/bin/time");
+            break;
+        }
+        int status;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        peakKb = std::max(peakKb, PeakKb(peakFile));
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    const double runs = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    gSeconds[key] = wall / runs;
+    gSeconds[std::string(key) + " cpu"] = cpu / runs;
+    gSeconds[std::string(key) + " rss"] = static_cast<double>(peakKb) / 1024;
+    state.counters["cpu_ms"] = cpu / runs * 1e3;
+    state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024;
+}
+
+// kvlist list --format json with the cache removed before each run (cold) or kept (warm).
+void BM_KvlistList(benchmark::State& state) {
+    const bool warm = state.range(0) != 0;
+    static std::string kvlist = std::string(KELVANE_BIN_DIR) + "/kvlist";
+    const std::string cache = CacheFolder() + "/" + kv::kPackageCacheName;
+    MeasuredRun(warm ? "kvlist warm" : "kvlist cold", state,
+                {kvlist.data(), const_cast<char*>("list"), const_cast<char*>("--format"),
+                 const_cast<char*>("json")},
+                [&] {
+                    if (!warm) std::filesystem::remove(cache);
+                });
+}
+
+void BM_CatFloor(benchmark::State& state) {
+    MeasuredRun("cat", state,
+                {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"),
+                 const_cast<char*>("cat /proc/[0-9]*/maps")},
+                [] {});
+}
+
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupEveryModule)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DpkgSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_VersionStepOfABuild)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BuildCurrentList)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildCurrentList)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CacheRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CatFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KvlistList)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KvlistList)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -129,5 +249,18 @@ int main(int argc, char** argv) {
             "the version step of a build (status check and every lookup) %.3f ms, "
             "%.2f %% of a build without versions\n",
             step * 1e3, step / build * 100);
+    for (const char* key : {"kvlist cold", "kvlist warm", "cat"})
+        if (gSeconds[key] > 0)
+            std::printf("%-12s wall %.1f ms, CPU %.1f ms, peak RSS %.1f MB\n", key,
+                        gSeconds[key] * 1e3, gSeconds[std::string(key) + " cpu"] * 1e3,
+                        gSeconds[std::string(key) + " rss"]);
+    const double warm = gSeconds["kvlist warm"], floor = gSeconds["cat"];
+    if (warm > 0 && floor > 0)
+        std::printf(
+            "kvlist list with the cache %.2f x the cat floor (target at most 1), peak RSS %.1f MB "
+            "(target at most 15); the cache written in %.1f ms, read with every lookup in %.2f "
+            "ms\n",
+            warm / floor, gSeconds["kvlist warm rss"], gSeconds["cache write"] * 1e3,
+            gSeconds["cache read"] * 1e3);
     return 0;
 }

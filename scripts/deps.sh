@@ -5,7 +5,7 @@ set -euo pipefail
 build_packages=(cmake g++ make pkgconf qt6-base-dev libgl-dev libgtest-dev libgmock-dev
     libelf-dev liblzma-dev libzstd-dev zlib1g-dev
     libbenchmark-dev nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev lsof poppler-utils
-    librsvg2-bin dpkg-dev)
+    librsvg2-bin dpkg-dev time)
 # Qt's Wayland platform plugin, so that the program starts natively on a Wayland desktop.
 run_packages=(qt6-wayland)
 missing=()

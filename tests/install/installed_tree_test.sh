@@ -5,7 +5,7 @@
 #   installed_tree_test.sh BUILD_DIR [PREFIX]
 # With PREFIX, checks a tree installed there already (the Debian package unpacked) instead.
 set -uo pipefail
-build=$1
+build=$(realpath "$1")
 # Paths without symbolic links (TMPDIR may name one): the programs' maps show the files' own.
 work=$(realpath "$(mktemp -d)")
 kelvane_pid=

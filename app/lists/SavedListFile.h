@@ -50,15 +50,13 @@ using ByteSink = std::function<bool(std::string_view bytes)>;
 bool WriteListFile(const QString& title, const QString& description, const QStringList& rows,
                    const QString& kind, const ByteSink& sink);
 
-// Gives write the sink of the file name, and replaces the file only once write has written all
-// of it; on any failure reports "Could not save <name>: <the system's error text>", leaves what
-// was there and returns false.
+// Gives write the sink of the file name, and saves as FileSave saves (the user's own file
+// replaced only once write has written all of it, any other written in place); on any failure
+// reports "Could not save <name>: <the system's error text>" and returns false.
 using ByteWriter = std::function<bool(const ByteSink& sink)>;
 bool SaveFileThrough(const QString& name, const ByteWriter& write);
 
-// Writes the list into the file name, replacing it only once the whole list is written; on any
-// failure reports "Could not save <name>: <the system's error text>", leaves what was there and
-// returns false.
+// Writes the list into the file name through SaveFileThrough.
 bool SaveListFile(const QString& name, const QString& title, const QString& description,
                   const QStringList& rows, const QString& kind);
 // SaveListFile of a list window's base rows, title and description, by its kind.

@@ -1,14 +1,19 @@
 #include "FileSave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace kv {
 
@@ -16,28 +21,15 @@ namespace {
 
 constexpr size_t kBufferSize = 256 * 1024;
 constexpr int kNameAttempts = 100;
+// The errno-like code of a FIFO that no process reads.
+constexpr int kNoReader = -2;
+// A new file is ".<name>.kvsave-<pid>-<random>": the target's name cut so that the whole stays
+// within a name's 255 bytes.
+constexpr std::string_view kNewFileMark = ".kvsave-";
+constexpr size_t kNameKept = 200;
 
-// The file a path names once its symbolic links are followed; the path itself when it names
-// no link, or a link that leads nowhere.
-std::string ResolveTarget(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* real = realpath(path.c_str(), nullptr);
-    if (real == nullptr) return path;
-    std::string resolved(real);
-    std::free(real);
-    return resolved;
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return std::string();
-    return path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+std::string NewFilePrefix(const std::string& name) {
+    return "." + name.substr(0, kNameKept) + std::string(kNewFileMark);
 }
 
 std::string RandomSuffix() {
@@ -48,9 +40,98 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+// The new file of the save in progress, for a signal that ends the program: its folder and name,
+// in storage that a signal handler may read.
+struct PendingNewFile {
+    volatile sig_atomic_t armed = 0;
+    int folder = -1;
+    char name[NAME_MAX + 1] = {};
+};
+PendingNewFile pending;
+constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
+std::array<bool, 3> handled = {};  // which of them this save handles
+
+// Removes the new file, then ends the program as the signal would have.
+void RemovePendingAndEnd(int signal) {
+    if (pending.armed != 0) unlinkat(pending.folder, pending.name, 0);
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+// Handles each ending signal that would end the program as it stands (one the program handles
+// or ignores is left to it).
+void Arm(int folder, const std::string& name) {
+    if (pending.armed != 0 || name.size() > NAME_MAX) return;
+    pending.folder = folder;
+    std::memcpy(pending.name, name.c_str(), name.size() + 1);
+    pending.armed = 1;
+    for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+        struct sigaction now {};
+        sigaction(kEndingSignals[i], nullptr, &now);
+        handled[i] = now.sa_handler == SIG_DFL;
+        if (!handled[i]) continue;
+        struct sigaction ours {};
+        ours.sa_handler = RemovePendingAndEnd;
+        sigemptyset(&ours.sa_mask);
+        sigaction(kEndingSignals[i], &ours, nullptr);
+    }
+}
+
+void Disarm(int folder) {
+    if (pending.armed == 0 || pending.folder != folder) return;
+    for (size_t i = 0; i < kEndingSignals.size(); ++i) {
+        if (handled[i]) ::signal(kEndingSignals[i], SIG_DFL);
+    }
+    pending.armed = 0;
+}
+
+// A writer that is gone: no process has its number, and nothing holds its file's lock.
+bool WriterGone(int folder, const char* name, std::string_view pid) {
+    char* end = nullptr;
+    const long number = std::strtol(std::string(pid).c_str(), &end, 10);
+    if (number <= 0 || number == getpid() || *end != 0) return false;
+    if (kill(static_cast<pid_t>(number), 0) == 0 || errno != ESRCH) return false;
+    // Only this user's regular files, and nothing else is even opened.
+    struct stat st {};
+    if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != geteuid())
+        return false;
+    const int fd = openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool gone = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return gone;
+}
+
+// Removes the new files of earlier saves of this name whose writers are gone: one pass over
+// the folder.
+void RemoveStaleNewFiles(int folder, const std::string& name) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* dir = fdopendir(listing);
+    if (dir == nullptr) {
+        close(listing);
+        return;
+    }
+    const std::string prefix = NewFilePrefix(name);
+    while (const dirent* entry = readdir(dir)) {
+        const std::string_view found(entry->d_name);
+        if (!found.starts_with(prefix)) continue;
+        const std::string_view rest = found.substr(prefix.size());
+        const std::string_view pid = rest.substr(0, rest.find('-'));
+        if (WriterGone(folder, entry->d_name, pid)) unlinkat(folder, entry->d_name, 0);
+    }
+    closedir(dir);
+}
+
+// A file that saving may replace with a new one: a regular file with one name, of this user.
+bool Replaceable(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid();
+}
+
 }  // namespace
 
-FileSave::FileSave(std::string path) : target_(ResolveTarget(path)) {}
+FileSave::FileSave(std::string path) : path_(std::move(path)) {}
 
 FileSave::~FileSave() {
     Discard();
@@ -59,7 +140,17 @@ FileSave::~FileSave() {
 bool FileSave::Fail(int error) {
     if (!failed_) {
         failed_ = true;
-        error_ = std::strerror(error);
+        switch (error) {
+            case kLinkNotFollowed:
+                error_ = std::string(std::strerror(EACCES)) +
+                         " (a symbolic link of another user, in a folder that others may write)";
+                break;
+            case kNoReader:
+                error_ = "No process is reading from this FIFO";
+                break;
+            default:
+                error_ = std::strerror(error);
+        }
     }
     return false;
 }
@@ -70,34 +161,57 @@ void FileSave::Discard() {
         fd_ = -1;
     }
     if (!temp_.empty()) {
-        unlink(temp_.c_str());
+        unlinkat(place_.Folder(), temp_.c_str(), 0);
+        Disarm(place_.Folder());
         temp_.clear();
     }
 }
 
 bool FileSave::Open() {
-    if (target_.empty()) return Fail(ENOENT);
+    const int walked = place_.Walk(path_);
+    if (walked != 0) return Fail(walked);
     struct stat st {};
-    const bool exists = stat(target_.c_str(), &st) == 0;
+    const bool exists =
+        fstatat(place_.Folder(), place_.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
-    // Hidden beside the target, so that the rename stays in one file system.
-    const std::string stem = FolderOf(target_) + "." + NameOf(target_) + ".";
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    if (exists && !Replaceable(st)) return OpenInPlace(st.st_mode);
+    RemoveStaleNewFiles(place_.Folder(), place_.Name());
+    return OpenNewFile(exists ? std::optional<mode_t>(st.st_mode) : std::nullopt);
+}
+
+bool FileSave::OpenNewFile(std::optional<mode_t> oldMode) {
+    const std::string stem = NewFilePrefix(place_.Name()) + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < kNameAttempts && fd_ < 0; ++attempt) {
         std::string name = stem + RandomSuffix();
         // 0666 less the umask, as a newly created file gets.
-        fd_ = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = openat(place_.Folder(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0) {
             temp_ = std::move(name);
-            break;
+        } else if (errno != EEXIST) {
+            return Fail(errno);
         }
-        if (errno != EEXIST) return Fail(errno);
     }
     if (fd_ < 0) return Fail(EEXIST);
-    if (exists && fchmod(fd_, st.st_mode & 07777) != 0) {
+    Arm(place_.Folder(), temp_);
+    // The lock tells a later save that this writer is still at work.
+    flock(fd_, LOCK_EX | LOCK_NB);
+    if (oldMode && fchmod(fd_, *oldMode & 0777) != 0) {
         const int error = errno;
         Discard();
         return Fail(error);
     }
+    buffer_.reserve(kBufferSize);
+    return true;
+}
+
+bool FileSave::OpenInPlace(mode_t oldMode) {
+    // Without waiting: a FIFO without a reader gives ENXIO at once.
+    const int flags =
+        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (S_ISREG(oldMode) ? O_TRUNC : 0);
+    fd_ = openat(place_.Folder(), place_.Name().c_str(), flags);
+    if (fd_ < 0) return Fail(errno == ENXIO && S_ISFIFO(oldMode) ? kNoReader : errno);
+    // Once open, a reader is there: the list is handed to it as fast as it takes it.
+    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     buffer_.reserve(kBufferSize);
     return true;
 }
@@ -130,31 +244,31 @@ bool FileSave::Write(std::string_view bytes) {
     return true;
 }
 
+// Syncs and closes the file; a device or a FIFO has nothing to sync.
+bool FileSave::Close() {
+    const bool synced = fsync(fd_) == 0 || errno == EINVAL || errno == EROFS;
+    const int error = errno;
+    const int fd = std::exchange(fd_, -1);
+    if (!synced) {
+        close(fd);
+        return Fail(error);
+    }
+    return close(fd) == 0 || Fail(errno);
+}
+
 bool FileSave::Commit() {
-    if (failed_) {
-        Discard();
-        return false;
+    if (!failed_ && fd_ < 0) return Fail(EBADF);
+    const bool saved =
+        !failed_ && Flush() && Close() &&
+        (temp_.empty() ||
+         renameat(place_.Folder(), temp_.c_str(), place_.Folder(), place_.Name().c_str()) == 0 ||
+         Fail(errno));
+    if (saved && !temp_.empty()) {
+        Disarm(place_.Folder());
+        temp_.clear();
     }
-    if (fd_ < 0) return Fail(EBADF);
-    if (!Flush() || fsync(fd_) != 0) {
-        if (!failed_) Fail(errno);
-        Discard();
-        return false;
-    }
-    const int fd = fd_;
-    fd_ = -1;
-    if (close(fd) != 0) {
-        Fail(errno);
-        Discard();
-        return false;
-    }
-    if (rename(temp_.c_str(), target_.c_str()) != 0) {
-        Fail(errno);
-        Discard();
-        return false;
-    }
-    temp_.clear();
-    return true;
+    if (!saved) Discard();
+    return saved;
 }
 
 }  // namespace kv

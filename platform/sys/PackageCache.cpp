@@ -565,9 +565,12 @@ bool WritePackageCache(const PackageIndex& index, const std::string& root,
     const std::string bytes = PackageCacheBytes(index, root);
     if (bytes.empty()) return false;
     const std::string path = folder + "/" + kPackageCacheName;
-    // A symbolic link in the cache's place is replaced, not followed.
+    // Anything in the cache's place but this user's own cache file (a symbolic link, a FIFO,
+    // another user's file, a file with other names) is replaced, not followed or written into.
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(path.c_str());
+    if (lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+        !(S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == geteuid()))
+        unlink(path.c_str());
     FileSave save(path);
     // Readable by all, writable by the user alone whatever the umask: a reader refuses a cache
     // that others may write.

@@ -126,29 +126,17 @@ bool DLLList::Form_Unload() {
     return true;
 }
 
-void DLLList::lblMsg_Change() {
-    if (busy_) return;
-    busy_ = true;
-    const QString code = Msg();
+void DLLList::PerformOwnAction(const QString& code) {
     if (code == kActionRefresh) {
         // The current list is rebuilt, not this one.
         if (Frame* frame = TheFrame()) frame->SendToMain(code);
-    } else if (code == kActionFilter) {
-        FillListGrid(*this);
-    } else if (code == kActionSave) {
-        RunSaveCommand(*this);
     } else if (code == kActionRestore) {
         if (Frame* frame = TheFrame()) frame->RunRestore();
-    } else if (code == kActionPrint) {
-        PrintThisList();
     } else if (code == kLoadSavedList) {
         LoadSucceeded = ReadSavedList(*this, PendingPath);
         // A window that could not load closes without a question.
         loadFailed_ = !LoadSucceeded;
     }
-    // kUnloadRegardless stays, so that the close that follows asks nothing.
-    if (Msg() != kUnloadRegardless) SendMsg(QString());
-    busy_ = false;
 }
 
 void DLLList::ShowVersionInfo(bool askForFile) {

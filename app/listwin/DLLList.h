@@ -27,7 +27,7 @@ public:
     bool LoadFailed() const { return loadFailed_; }
 
 protected:
-    void lblMsg_Change() override;
+    void PerformOwnAction(const QString& code) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

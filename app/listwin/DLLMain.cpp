@@ -172,18 +172,9 @@ void DLLMain::Grid1_Click() {
     SetLibraryItemsEnabled(dataRow);
 }
 
-void DLLMain::lblMsg_Change() {
-    if (busy_) return;
-    busy_ = true;
-    const QString code = lblMsg->text();
+void DLLMain::PerformOwnAction(const QString& code) {
     if (code == kActionRefresh) {
         Refresh();
-    } else if (code == kActionFilter) {
-        FillListGrid(*this);
-    } else if (code == kActionSave) {
-        RunSaveCommand(*this);
-    } else if (code == kActionRestore) {
-        if (Frame* frame = TheFrame()) frame->RunRestore();
     } else if (code == kActionLoad) {
         LoadCommand();
     } else if (code == kActionDecrement) {
@@ -191,11 +182,7 @@ void DLLMain::lblMsg_Change() {
                        DecrementModule);
     } else if (code == kActionUnload) {
         ReleaseCommand(QStringLiteral("Are you sure you want to unload "), UnloadModule);
-    } else if (code == kActionPrint) {
-        PrintThisList();
     }
-    SendMsg(QString());
-    busy_ = false;
 }
 
 void DLLMain::Refresh() {

@@ -51,7 +51,7 @@ public:
 protected:
     // A click on a data row also offers Decrement and Unload; one on the header row takes them.
     void Grid1_Click() override;
-    void lblMsg_Change() override;
+    void PerformOwnAction(const QString& code) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:

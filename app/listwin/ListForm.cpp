@@ -180,6 +180,30 @@ void ListForm::SendMsg(const QString& code) {
     lblMsg_Change();
 }
 
+void ListForm::lblMsg_Change() {
+    if (busy_) return;
+    busy_ = true;
+    const QString code = Msg();
+    if (!PerformSharedAction(code)) PerformOwnAction(code);
+    if (Msg() != kUnloadRegardless) SendMsg(QString());
+    busy_ = false;
+}
+
+bool ListForm::PerformSharedAction(const QString& code) {
+    if (code == kActionSave) {
+        RunSaveCommand(*this);
+    } else if (code == kActionPrint) {
+        PrintThisList();
+    } else if (code == kActionCompare) {
+        if (Frame* frame = TheFrame()) frame->RunCompare();
+    } else if (code == kActionFilter) {
+        FillListGrid(*this);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ListForm::CloseWindow() {
     HostWindow()->close();
 }

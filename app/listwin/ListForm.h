@@ -122,8 +122,13 @@ public:
     QAction* mnuAbout;
 
 protected:
-    // Performs the code now in lblMsg (called on every change of its text).
-    virtual void lblMsg_Change() = 0;
+    // Performs the code now in lblMsg (called on every change of its text): the codes every list
+    // window performs alike (SAVE, PRINT, COMPARE, FILTER) here, the others by PerformOwnAction;
+    // then lblMsg is empty again, unless it holds UNLOADREGARDLESS, which stays so that the close
+    // that follows asks nothing. A code that arrives while one is performed is ignored.
+    void lblMsg_Change();
+    // The window's own action codes; any other is ignored.
+    virtual void PerformOwnAction(const QString& code) = 0;
     void Form_Resize();
     void txtCmmt_GotFocus(Qt::FocusReason reason);
     // What every list window's activation shows on the frame: the window's filter on the type
@@ -150,7 +155,6 @@ protected:
 
     void resizeEvent(QResizeEvent* event) override;
 
-    bool busy_ = false;              // an action code is being performed
     bool layoutSuppressed_ = false;  // the window is being sized during its load
     double margin_ = 120;            // the description gap
     GridModel grid_;
@@ -158,6 +162,10 @@ protected:
 
 private:
     void mnuPrintSetup_Click();
+    // Performs a code that every list window performs alike; false for any other code.
+    bool PerformSharedAction(const QString& code);
+
+    bool busy_ = false;  // an action code is being performed
 
     QString tag_;
     ListLayout layout_;

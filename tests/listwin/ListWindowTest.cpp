@@ -134,6 +134,37 @@ TEST_F(ListWindowTest, EachListKeepsItsOwnFilterAcrossActivation) {
 }
 
 // F5 refreshes from any list window, as in a file manager; the current list is rebuilt.
+// COMPARE runs the compare command from every list window; RESTORE the restore command from the
+// saved list and comparison windows only; the library codes are the current list's own.
+TEST_F(ListWindowTest, EachWindowPerformsTheCodesOfItsKind) {
+    Refresh();
+    DLLList* saved = Registered(1);
+    DLLList* compare = MakeComparison({});
+    int compares = 0, restores = 0;
+    frame->SetCompareCommand([&] { ++compares; });
+    frame->SetRestoreCommand([&] { ++restores; });
+    const struct {
+        ListForm* window;
+        int restores;
+    } cases[] = {{main, 0}, {saved, 1}, {compare, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window->Tag().toStdString());
+        compares = restores = 0;
+        c.window->SendMsg(kActionCompare);
+        c.window->SendMsg(kActionRestore);
+        EXPECT_EQ(compares, 1);
+        EXPECT_EQ(restores, c.restores);
+        EXPECT_EQ(c.window->Msg(), QString());
+    }
+    // A saved list asks nothing for the current list's library codes.
+    for (const QString& code : {kActionLoad, kActionDecrement, kActionUnload}) {
+        saved->SendMsg(code);
+        EXPECT_EQ(saved->Msg(), QString());
+    }
+    EXPECT_TRUE(dialogs->Messages().empty());
+    EXPECT_TRUE(dialogs->FileDialogs().empty());
+}
+
 TEST_F(ListWindowTest, F5RefreshesTheCurrentList) {
     Refresh();
     DLLList* saved = Registered(1);

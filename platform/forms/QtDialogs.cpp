@@ -1,11 +1,14 @@
 // The Qt implementation of the dialog service, and the routines that go through the service.
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
 #include <QPageLayout>
@@ -101,6 +104,33 @@ public:
     }
 };
 
+// Qt's own file dialog (the system's would choose its icons as it likes), over the icons above.
+void ListByNamesOnly(QFileDialog& box) {
+    static NameOnlyIcons icons;
+    box.setOption(QFileDialog::DontUseNativeDialog);
+    box.setIconProvider(&icons);
+}
+
+// The print dialog's button that chooses the PDF file opens a file dialog of Qt's making: it
+// opens this program's instead, and as Qt's does, a file chosen there selects the PDF printer
+// (the last of the list).
+void BrowsePdfFileByNamesOnly(QPrintDialog& box) {
+    auto* browse = box.findChild<QAbstractButton*>(QStringLiteral("fileBrowser"));
+    auto* name = box.findChild<QLineEdit*>(QStringLiteral("filename"));
+    auto* printers = box.findChild<QComboBox*>(QStringLiteral("printers"));
+    if (browse == nullptr || name == nullptr || printers == nullptr) return;
+    QObject::disconnect(browse, &QAbstractButton::clicked, nullptr, nullptr);
+    QObject::connect(browse, &QAbstractButton::clicked, &box, [&box, name, printers] {
+        QFileDialog files(&box, QStringLiteral("Print To File ..."), name->text());
+        ListByNamesOnly(files);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        files.setOption(QFileDialog::DontConfirmOverwrite);
+        if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty()) return;
+        name->setText(files.selectedFiles().constFirst());
+        printers->setCurrentIndex(printers->count() - 1);
+    });
+}
+
 // While a dialog waits for the user it shows the ordinary pointer, also when the hourglass is up
 // for the work around it (as the system's own dialogs do); the hourglass comes back after it.
 class ArrowWhileAsking {
@@ -138,11 +168,8 @@ public:
 
     int ShowFileDialog(CommonDialog& dialog, int action) override {
         ArrowWhileAsking arrow;
-        // The system's own dialog would choose its icons as it likes.
-        static NameOnlyIcons icons;
         QFileDialog box(DialogParent(), dialog.DialogTitle, StartPath(dialog));
-        box.setOption(QFileDialog::DontUseNativeDialog);
-        box.setIconProvider(&icons);
+        ListByNamesOnly(box);
         box.setAcceptMode(action == cdlSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         box.setFileMode(action == cdlSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         const QStringList filters = QtNameFilters(dialog.Filter);
@@ -165,6 +192,7 @@ public:
     int ShowPrinterSetup(CommonDialog& dialog, QPrinter& printer) override {
         ArrowWhileAsking arrow;
         QPrintDialog box(&printer, DialogParent());
+        BrowsePdfFileByNamesOnly(box);
         // A set-up that only chooses the printer: titled so, and accepted with OK, since a
         // "Print" button here would print nothing.
         box.setWindowTitle(dialog.DialogTitle.isEmpty() ? QStringLiteral("Print Setup")

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractFileIconProvider>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -367,6 +370,45 @@ TEST(CommonDialog, RealFileDialogBrowsesTheKernelsFolders) {
         EXPECT_EQ(open.Show(cdlOpen), cdlCancel);
         EXPECT_GT(rows, 0);
     }
+}
+
+// The print dialog's button that chooses a PDF file opens the same file dialog: a file's type
+// comes from its name, never from its contents, and the file chosen selects the PDF printer.
+TEST(CommonDialog, PrinterSetUpChoosesItsPdfFileInTheSameFileDialog) {
+    QTemporaryDir dir;
+    const QString unnamed = dir.filePath(QStringLiteral("report"));
+    QFile file(unnamed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    QPrinter printer;
+    CommonDialog setup;
+    setup.Printer = &printer;
+    QString type, chosenName;
+    bool nameOnly = false, pdfPrinter = false;
+    int handled = 0;
+    ModalDriver driver([&](QWidget* w) {
+        // A driver of its own: the file dialog runs while this action does.
+        ModalDriver files([&](QWidget* f) {
+            auto* box = qobject_cast<QFileDialog*>(f);
+            ASSERT_NE(box, nullptr);
+            nameOnly = box->testOption(QFileDialog::DontUseNativeDialog);
+            type = box->iconProvider()->type(QFileInfo(unnamed));
+            box->selectFile(dir.filePath(QStringLiteral("list.pdf")));
+            static_cast<QDialog*>(box)->accept();
+        });
+        w->findChild<QAbstractButton*>(QStringLiteral("fileBrowser"))->click();
+        handled = files.Handled();
+        chosenName = w->findChild<QLineEdit*>(QStringLiteral("filename"))->text();
+        auto* printers = w->findChild<QComboBox*>(QStringLiteral("printers"));
+        pdfPrinter = printers->currentIndex() == printers->count() - 1;
+    });
+    EXPECT_EQ(setup.Show(cdlPrinter), cdlCancel);
+    EXPECT_EQ(handled, 1);
+    EXPECT_TRUE(nameOnly);
+    EXPECT_EQ(type, QStringLiteral("File"));
+    EXPECT_EQ(chosenName, dir.filePath(QStringLiteral("list.pdf")));
+    EXPECT_TRUE(pdfPrinter);
 }
 
 // The set-up dialog only chooses the printer: it is titled as a set-up and accepted with OK, not

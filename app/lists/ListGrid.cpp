@@ -3,6 +3,7 @@
 #include <Qt>
 #include <algorithm>
 
+#include "ColumnFit.h"
 #include "GridModel.h"
 #include "SortedList.h"
 
@@ -84,13 +85,10 @@ void FillListGrid(ModuleList& window) {
 
 void SetupListGrid(GridModel& grid, ModuleList& window, const QString& kind) {
     window.SetTag(kind);
-    const int m = window.MWidthTwips();
     grid.SetCols(kListColumns);
-    for (int col = 0; col < kListColumns; ++col) {
-        const ListColumn& column = kColumns[static_cast<size_t>(col)];
-        const int needed = window.CellWidthTwips(QString(column.digits, u'0'));
-        grid.SetColWidth(col, std::max(column.widthInM * m, needed));
-    }
+    const ColumnWidths widths = DesignedWidths(window);
+    for (int col = 0; col < kListColumns; ++col)
+        grid.SetColWidth(col, widths[static_cast<size_t>(col)]);
     grid.SetCurrentCell(0, 0);
     for (int col = 0; col < kListColumns; ++col)
         grid.SetTextMatrix(0, col, QString::fromUtf16(kColumns[static_cast<size_t>(col)].caption));

@@ -22,8 +22,8 @@ QString FillGrid(GridModel& grid, const QStringList& rows, const QString& filter
 // FillGrid of a window's grid from its base rows and filter, with its count text.
 void FillListGrid(ModuleList& window);
 
-// Sets the window's kind and lays out the seven columns under their headers: each as wide as its
-// count of "M" in the window's font, Size at least ten digits wide and Version twenty characters.
+// Sets the window's kind and lays out the seven columns under their headers at their designed
+// widths (DesignedWidths: "M"s of the window's font, Size ten digits, Version twenty characters).
 void SetupListGrid(GridModel& grid, ModuleList& window, const QString& kind);
 
 // Selects data row n as a whole row, the current cell going to row 0; nothing when n < 1.

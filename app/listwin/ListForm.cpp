@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QStyle>
 #include <QVariant>
 
 #include "BuildList.h"
@@ -124,6 +123,14 @@ ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, kListColumns) {
     connect(Grid1, &GridView::DblClick, this, &ListForm::Grid1_DblClick);
     connect(Grid1, &GridView::KeyDown, this,
             [this](int* key, Qt::KeyboardModifiers) { Grid1_KeyDown(key); });
+    // New rows are measured once; a new view width shares the room again.
+    connect(&grid_, &QAbstractItemModel::modelReset, this, [this] {
+        content_ = ContentWidths(*this);
+        FitColumns();
+    });
+    connect(Grid1, &GridView::ViewResized, this, &ListForm::FitColumns);
+    connect(Grid1, &GridView::ColumnDragged, this,
+            [this](int column) { RememberDraggedWidth(column, grid_.ColWidth(column)); });
 }
 
 ListForm::~ListForm() = default;
@@ -166,11 +173,11 @@ int ListForm::MWidthTwips() const {
 }
 
 int ListForm::CellWidthTwips(const QString& text) const {
-    if (text.isEmpty()) return 0;
-    // The item's text margin on each side and the grid line.
-    const int margin =
-        Grid1->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid1) + 1;
-    return PixelsToTwipsX(Grid1->fontMetrics().horizontalAdvance(text) + 2 * margin + 1);
+    return PixelsToTwipsX(Grid1->CellWidth(text));
+}
+
+void ListForm::FitColumns() {
+    FitListColumns(*this, content_, PixelsToTwipsX(Grid1->viewport()->width()));
 }
 
 // Like the classic label, lblMsg raises its change event only when its text really changes.

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <optional>
 
+#include "ColumnFit.h"
 #include "GridModel.h"
 #include "ListLayout.h"
 #include "ModuleList.h"
@@ -166,9 +167,12 @@ private:
     bool PerformSharedAction(const QString& code);
 
     bool busy_ = false;  // an action code is being performed
+    // Name and Path as wide as their longest texts while the grid has room (ColumnFit.h).
+    void FitColumns();
 
     QString tag_;
     ListLayout layout_;
+    ColumnWidths content_{};  // what the rows in the grid need, measured when they came
 };
 
 // Adds an item to a menu under its control name.

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 
 #include "GridModel.h"
@@ -53,9 +55,43 @@ GridView::GridView(QWidget* parent) : QTableView(parent) {
     // A width the user drags becomes the model's, so that refilling the grid keeps it.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) {
-                if (grid_ && !applying_ && column < grid_->Cols())
-                    grid_->SetColWidth(column, PixelsToTwipsX(width));
+                if (!grid_ || applying_ || column >= grid_->Cols()) return;
+                grid_->SetColWidth(column, PixelsToTwipsX(width));
+                if (headerPressed_) emit ColumnDragged(column);
             });
+    horizontalHeader()->viewport()->installEventFilter(this);
+}
+
+bool GridView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader()->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress ||
+            event->type() == QEvent::MouseButtonDblClick)
+            headerPressed_ = true;
+        if (event->type() == QEvent::MouseButtonRelease) headerPressed_ = false;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+int GridView::CellWidth(const QString& text) const {
+    if (text.isEmpty()) return 0;
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
+}
+
+// The tooltip of a cell is its text, shown only while the column is too narrow to show it whole.
+bool GridView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) emit ViewResized();
+    if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex cell = indexAt(help->pos());
+    const QString text = cell.isValid() ? cell.data().toString() : QString();
+    const QRect rect = visualRect(cell);
+    if (!text.isEmpty() && CellWidth(text) > rect.width()) {
+        QToolTip::showText(help->globalPos(), text, viewport(), rect);
+    } else {
+        QToolTip::hideText();
+    }
+    return true;
 }
 
 void GridView::SetGrid(GridModel* grid) {

@@ -4,7 +4,7 @@
 // cell (the focus, on the selected row while the current cell is the header), column widths and
 // row heights, enabled and visible flags show in the view; what the user
 // does (a click, scrolling, keys the program does not consume, a column width dragged) is
-// written back to the model.
+// written back to the model. A cell too narrow for its text shows the whole text as its tooltip.
 #include <QTableView>
 
 namespace kv {
@@ -21,6 +21,9 @@ public:
 
     // Whole data rows the viewport shows at once (at least 1 when the view has any height).
     int VisibleDataRows() const;
+    // The width in pixels a cell needs to show text whole: the text in the grid's font, the
+    // item's margins and the grid line.
+    int CellWidth(const QString& text) const;
 
 signals:
     // A mouse click on a data cell: the model's current cell and selection are already that
@@ -30,6 +33,10 @@ signals:
     void DblClick();
     // Before the view handles a key: a slot may set *key to 0 to consume it. key is a Qt::Key.
     void KeyDown(int* key, Qt::KeyboardModifiers modifiers);
+    // The user dragged a column's edge: the model already holds the new width.
+    void ColumnDragged(int column);
+    // The area that shows the cells changed its size (the view, or its scroll bars, did).
+    void ViewResized();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -37,6 +44,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void updateGeometries() override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowVisible(bool on);
@@ -52,6 +61,7 @@ private:
     bool applying_ = false;  // the view is being set from the model
     bool pressedOnCell_ = false;
     bool doubleClicked_ = false;
+    bool headerPressed_ = false;  // a mouse button is down on the header: a width is the user's
 };
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include "PathText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kv {
 
@@ -129,6 +130,27 @@ void GridModel::RemoveItem(int row) {
 QString GridModel::RowText(int row) const {
     if (row < 0 || row >= Rows()) return {};
     return rows_[static_cast<size_t>(row)];
+}
+
+std::vector<int> GridModel::LongestRows(int col, int count) const {
+    if (col < 0 || col >= cols_ || count <= 0) return {};
+    // The longest rows met so far as (length, row), kept in descending order; a row longer
+    // than the shortest of them takes its place. count is a handful, so the insertion is cheap.
+    std::vector<std::pair<qsizetype, int>> longest;
+    longest.reserve(static_cast<size_t>(count) + 1);
+    for (int row = 1; row < Rows(); ++row) {
+        const qsizetype length = Field(rows_[static_cast<size_t>(row)], col).size();
+        if (length == 0) continue;
+        if (static_cast<int>(longest.size()) == count && length <= longest.back().first) continue;
+        const auto at = std::find_if(longest.begin(), longest.end(),
+                                     [length](const auto& kept) { return kept.first < length; });
+        longest.insert(at, {length, row});
+        if (static_cast<int>(longest.size()) > count) longest.pop_back();
+    }
+    std::vector<int> out;
+    out.reserve(longest.size());
+    for (const auto& kept : longest) out.push_back(kept.second);
+    return out;
 }
 
 QStringList GridModel::RowTexts(int from) const {

@@ -33,6 +33,10 @@ public:
     // The cells of a row joined by TAB (empty outside the grid), and of rows from..end.
     QString RowText(int row) const;
     QStringList RowTexts(int from = 1) const;
+    // The data rows whose cell in col holds the most characters, at most count of them, longest
+    // first (rows of one length in row order). One pass over the rows that cuts nothing out of
+    // them: what a column must show whole is then measured on these few, not on every row.
+    std::vector<int> LongestRows(int col, int count) const;
 
     int Row() const;  // current cell
     int Col() const;

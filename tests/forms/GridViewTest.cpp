@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "GridModel.h"
@@ -151,6 +152,44 @@ TEST_F(GridViewTest, ScrollingByTheUserMovesTheModelsTopRow) {
     view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(grid.TopRow(), FirstShownRow());
     EXPECT_GT(grid.TopRow(), view.VisibleDataRows());
+}
+
+// The tooltip the view shows for the cell at a point, or empty when it shows none. A tooltip
+// left from before is put away at once first (hiding one otherwise takes a moment).
+QString TooltipAt(GridView& view, QPoint at) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("qtooltip_label")) top->hide();
+    }
+    QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+TEST_F(GridViewTest, ACutCellShowsItsWholeTextAsItsTooltip) {
+    const QString longPath = QStringLiteral("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/");
+    grid.SetTextMatrix(2, 1, longPath);
+    grid.SetColWidth(1, PixelsToTwipsX(view.CellWidth(QStringLiteral("/usr/lib")) + 4));
+    EXPECT_EQ(TooltipAt(view, CellCentre(2, 1)), longPath);
+    EXPECT_EQ(TooltipAt(view, CellCentre(1, 1)), QString());  // "/usr/lib" shows whole
+    grid.SetColWidth(1, PixelsToTwipsX(view.CellWidth(longPath) + 4));
+    EXPECT_EQ(TooltipAt(view, CellCentre(2, 1)), QString());
+}
+
+TEST_F(GridViewTest, OnlyAWidthTheUserDragsIsReportedAsDragged) {
+    QSignalSpy dragged(&view, &GridView::ColumnDragged);
+    grid.SetColWidth(0, 1200);
+    EXPECT_EQ(dragged.count(), 0);
+
+    QHeaderView* header = view.horizontalHeader();
+    const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    const int y = header->height() / 2;
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(edge, y));
+    QTest::mouseMove(header->viewport(), QPoint(edge + 40, y));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(edge + 40, y));
+    ASSERT_GE(dragged.count(), 1);
+    EXPECT_EQ(dragged.last().at(0).toInt(), 0);
+    EXPECT_EQ(grid.ColWidth(0), PixelsToTwipsX(header->sectionSize(0)));
+    EXPECT_GT(header->sectionSize(0), TwipsToPixelsX(1200) + 30);
 }
 
 }  // namespace

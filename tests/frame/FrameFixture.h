@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Clock.h"
+#include "ColumnFit.h"
 #include "DLLList.h"
 #include "DLLMDI.h"
 #include "DLLMain.h"
@@ -71,6 +72,7 @@ class FrameTest : public testing::Test {
 protected:
     void SetUp() override {
         ResetListRegistry();
+        ForgetDraggedWidths();
         InstallListWindowFactory();
         NextTop = NextLeft = 0;
         GridClicked = false;

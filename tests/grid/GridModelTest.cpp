@@ -90,4 +90,16 @@ TEST(GridModelTest, StateChangesAreSignalledOnce) {
     EXPECT_TRUE(grid.flags(grid.index(0, 0)) & Qt::ItemIsSelectable);
 }
 
+TEST(GridModelTest, LongestRowsOfAColumnAreFoundInOnePass) {
+    GridModel grid(1, 2);
+    grid.AddItems({QStringLiteral("ab\t/usr/lib/"), QStringLiteral("abcd\t/"),
+                   QStringLiteral("\t**** Added: ****"), QStringLiteral("abcd\t/bin/"),
+                   QStringLiteral("a"), QStringLiteral("abcdef\t/usr/")});
+    EXPECT_EQ(grid.LongestRows(0, 3), (std::vector<int>{6, 2, 4}));  // equal lengths in row order
+    EXPECT_EQ(grid.LongestRows(1, 2), (std::vector<int>{3, 1}));
+    EXPECT_EQ(grid.LongestRows(0, 99).size(), 5u);  // the row with an empty name is not among them
+    EXPECT_TRUE(grid.LongestRows(2, 3).empty());
+    EXPECT_TRUE(grid.LongestRows(0, 0).empty());
+}
+
 }  // namespace

@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 
+#include "ColumnFit.h"
+#include "CompareLists.h"
 #include "ContextHelp.h"
 #include "DLLVER.h"
 #include "FrameFixture.h"
@@ -312,6 +315,48 @@ TEST_F(ListWindowTest, VersionInformationOfAComparisonRowDropsItsPrefix) {
     frame->TimerClicked_Timer();
     DoubleClickRow(compare, 1);
     EXPECT_EQ(driver.Handled(), 1);
+}
+
+// Whether the grid's column shows text whole.
+bool ShownWhole(ListForm* form, int col, const QString& text) {
+    return form->Grid1->CellWidth(text) <= form->Grid1->columnWidth(col);
+}
+
+TEST_F(ListWindowTest, NameAndPathShowTheirLongestTextsWholeWhileThereIsRoom) {
+    const QString older = QStringLiteral("(1)libbrotlicommon.so.1.0.9");
+    const QString path = QStringLiteral("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/");
+    DLLList* compare = MakeComparison(
+        {kChangedHeading, older + QStringLiteral("\t") + path + QStringLiteral("\t 0001"),
+         QStringLiteral("(2)libbrotlicommon.so.1.0.9\t/usr/lib/\t 0002")});
+    EXPECT_FALSE(ShownWhole(compare, kNameColumn, older));  // the designed size has no room
+    frame->resize(1400, 900);
+    compare->SubWindow()->showMaximized();
+    QApplication::processEvents();
+    EXPECT_TRUE(ShownWhole(compare, kNameColumn, older));
+    EXPECT_TRUE(ShownWhole(compare, kPathColumn, path));
+    EXPECT_TRUE(ShownWhole(compare, kPathColumn, kChangedHeading));
+}
+
+// Drags the right edge of a column of the form's grid by dx pixels, with the mouse.
+void DragColumnEdge(ListForm* form, int col, int dx) {
+    QHeaderView* header = form->Grid1->horizontalHeader();
+    const QPoint edge(header->sectionViewportPosition(col) + header->sectionSize(col) - 1,
+                      header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(header->viewport(), edge + QPoint(dx, 0));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, edge + QPoint(dx, 0));
+}
+
+TEST_F(ListWindowTest, AWidthTheUserDraggedHoldsForTheListsOpenedAfterIt) {
+    DragColumnEdge(main, kSizeColumn, 60);
+    const int dragged = main->Grid().ColWidth(kSizeColumn);
+    EXPECT_GT(dragged, DesignedWidths(*main)[kSizeColumn]);
+    Refresh();  // the current rows go to a new list window; the current list is built again
+    DLLList* saved = Registered(1);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->Grid().ColWidth(kSizeColumn), dragged);
+    EXPECT_EQ(main->Grid().ColWidth(kSizeColumn), dragged);
+    EXPECT_EQ(MakeComparison({})->Grid().ColWidth(kSizeColumn), dragged);
 }
 
 TEST_F(ListWindowTest, WindowMenuShowsACaptionsAmpersandAsItIs) {

@@ -165,11 +165,10 @@ private:
     void mnuPrintSetup_Click();
     // Performs a code that every list window performs alike; false for any other code.
     bool PerformSharedAction(const QString& code);
-
-    bool busy_ = false;  // an action code is being performed
     // Name and Path as wide as their longest texts while the grid has room (ColumnFit.h).
     void FitColumns();
 
+    bool busy_ = false;  // an action code is being performed
     QString tag_;
     ListLayout layout_;
     ColumnWidths content_{};  // what the rows in the grid need, measured when they came

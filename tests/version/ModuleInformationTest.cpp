@@ -409,7 +409,10 @@ TEST(KvlistInfoTest, OneBlockAFileItsProblemsAndTheExitStatus) {
                             "/opt/kelvane-test/lib\nRPATH:\n"),
               std::string::npos)
         << good.out;
-    EXPECT_NE(good.out.find("\nNeeded Libraries:\n  libc.so.6\n"), std::string::npos);
+    // A sanitizer build's probe needs the sanitizers' runtimes too, listed before libc.
+    const size_t needed = good.out.find("\nNeeded Libraries:\n");
+    ASSERT_NE(needed, std::string::npos) << good.out;
+    EXPECT_NE(good.out.find("\n  libc.so.6\n", needed), std::string::npos) << good.out;
 
     const kv::test::CommandOutcome both = kv::test::RunCommand(kvlist + INFO_PROBE + " " + hostile);
     EXPECT_EQ(both.status, 1);

@@ -25,6 +25,7 @@ Command AddCompareCommand(CLI::App& kvlist);
 Command AddWhoCommand(CLI::App& kvlist);
 Command AddStaleCommand(CLI::App& kvlist);
 Command AddInfoCommand(CLI::App& kvlist);
+Command AddMetricsCommand(CLI::App& kvlist);
 
 // A usage error that the options' parser cannot see (a wrong count of files), said as the
 // parser's own are: "kvlist COMMAND: message" and where the usage is.

@@ -10,8 +10,8 @@
 namespace kv {
 namespace {
 
-const AddCommand kCommands[] = {AddVersionCommand, AddListCommand,  AddCompareCommand,
-                                AddWhoCommand,     AddStaleCommand, AddInfoCommand};
+const AddCommand kCommands[] = {AddVersionCommand, AddListCommand, AddCompareCommand, AddWhoCommand,
+                                AddStaleCommand,   AddInfoCommand, AddMetricsCommand};
 
 // --help and --version print to standard output and succeed; every other parse error is a usage
 // error, said on standard error.

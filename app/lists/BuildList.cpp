@@ -50,8 +50,7 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
     const std::shared_ptr<const PackageIndex> packages = CurrentPackageIndex();
     for (; more; more = source.Next()) {
         const std::string path = source.Path();
-        std::string version = FileVersionText(path);
-        if (version.empty()) version = packages->VersionOf(path);
+        const std::string version = ModuleVersionText(path, *packages);
         const std::string bytes = source.GridRow();
         std::string_view name, directory;
         if (SplitRowPath(bytes, &name, &directory) &&
@@ -67,6 +66,12 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
 }
 
 }  // namespace
+
+std::string ModuleVersionText(const std::string& path, const PackageIndex& packages) {
+    std::string version = FileVersionText(path);
+    if (version.empty()) version = packages.VersionOf(path);
+    return version;
+}
 
 QString WalkNote(uint32_t unreadable) {
     return unreadable > 0 ? kOwnProcessesOnly : QString();

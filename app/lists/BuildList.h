@@ -9,6 +9,7 @@
 namespace kv {
 
 class ModuleSource;
+class PackageIndex;
 
 inline constexpr uint32_t kVersionBufferSize = 30000;
 inline const QString kNoMemoryToBuild =
@@ -29,6 +30,10 @@ QString ListTitleText(const QString& stamp, int modules);
 using MessageReporter = std::function<void(const QString&)>;
 void SetMessageReporter(MessageReporter reporter);
 void ReportMessage(const QString& text);
+
+// A module's Version column: the file version of a Windows module, else the version of the
+// package that owns the file, else empty. The version buffer is open.
+std::string ModuleVersionText(const std::string& path, const PackageIndex& packages);
 
 // Rebuilds the current list from source: every module's row with its file version appended,
 // in name order without regard to case, into the base rows, through the window's filter into

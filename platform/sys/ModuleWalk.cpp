@@ -119,11 +119,9 @@ void KeepCosts(const std::string& procRoot, size_t processes,
     for (auto [cost, pid] : heaviest) gLastHeaviest.push_back(pid);
 }
 
-// Reads every process, spread over a small pool; each worker fills its own table. unreadable
-// receives the processes that could not be read for want of permission, replaced those that run
-// replaced code.
-MappedFileTable ScanProcesses(const WalkSettings& s, uint32_t* unreadable,
-                              std::vector<ReplacedProcess>* replaced) {
+// Reads every process, spread over a small pool; each worker fills its own table. facts receives
+// how many processes were read and could not be read, and those that run replaced code.
+MappedFileTable ScanProcesses(const WalkSettings& s, WalkFacts* facts) {
     ProcessQueue queue(s.procRoot);
     if (queue.Expected() == 0) queue.List();  // nothing known to read meanwhile
     NameFactsCache nameFacts;
@@ -140,13 +138,17 @@ MappedFileTable ScanProcesses(const WalkSettings& s, uint32_t* unreadable,
         }
     });
     KeepCosts(s.procRoot, queue.Expected(), costs);
-    *unreadable = 0;
-    for (ProcessScanner& scanner : scanners) {
-        *unreadable += scanner.Denied();
-        std::move(scanner.Replaced().begin(), scanner.Replaced().end(),
-                  std::back_inserter(*replaced));
+    for (const auto& worker : costs) {
+        facts->processes += static_cast<uint32_t>(std::count_if(
+            worker.begin(), worker.end(), [](const auto& cost) { return cost.first > 0; }));
     }
-    std::sort(replaced->begin(), replaced->end(),
+    std::vector<ReplacedProcess>& replaced = facts->replaced;
+    for (ProcessScanner& scanner : scanners) {
+        facts->unreadable += scanner.Denied();
+        std::move(scanner.Replaced().begin(), scanner.Replaced().end(),
+                  std::back_inserter(replaced));
+    }
+    std::sort(replaced.begin(), replaced.end(),
               [](const ReplacedProcess& a, const ReplacedProcess& b) { return a.pid < b.pid; });
     MappedFileTable merged = std::move(scanners[0].Table());
     for (unsigned i = 1; i < workers; ++i) MergeTables(&merged, scanners[i].Table());
@@ -249,13 +251,10 @@ WalkSettings GetWalkSettings() {
     return EffectiveSettings();
 }
 
-std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable,
-                                        std::vector<ReplacedProcess>* replaced) {
+std::vector<ModuleInfo> SnapshotModules(WalkFacts* facts) {
     WalkSettings s = EffectiveSettings();
-    uint32_t denied = 0;
-    std::vector<ReplacedProcess> stale;
-    MappedFileTable files = ScanProcesses(s, &denied, &stale);
-    if (unreadable != nullptr) *unreadable = denied;
+    WalkFacts walk;
+    MappedFileTable files = ScanProcesses(s, &walk);
     std::vector<ModuleInfo> modules;
     std::vector<pid_t> otherRootPids;  // per module: the process to look it up through, or 0
     modules.reserve(files.size());
@@ -271,8 +270,8 @@ std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable,
         otherRootPids.push_back(file.otherRoot ? file.somePid : 0);
     }
     FillFactsPaths(s, &modules, otherRootPids);
-    MarkReplaced(s, stale, &modules);
-    if (replaced != nullptr) *replaced = std::move(stale);
+    MarkReplaced(s, walk.replaced, &modules);
+    if (facts != nullptr) *facts = std::move(walk);
     for (KernelModule& k : ReadKernelModules(s.procRoot, s.modulesDep)) {
         ModuleInfo m;
         m.usage = k.useCount;
@@ -289,11 +288,11 @@ std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable,
 
 bool ModuleFirst(MODULEENTRY* entry) {
     if (entry == nullptr || entry->dwSize != kModuleEntrySize) return false;
-    uint32_t unreadable = 0;
-    std::vector<ModuleInfo> modules = SnapshotModules(&unreadable);
+    WalkFacts facts;
+    std::vector<ModuleInfo> modules = SnapshotModules(&facts);
     std::lock_guard lock(gSnapshotMutex);
     gSnapshot = std::move(modules);
-    gSnapshotUnreadable = unreadable;
+    gSnapshotUnreadable = facts.unreadable;
     if (gSnapshot.empty()) return false;
     FillEntry(gSnapshot[0], 0, entry);
     return true;

@@ -54,11 +54,16 @@ struct ModuleInfo {
     bool replaced = false;
 };
 
-// One whole walk, in no particular order. Never fails: unreadable processes are skipped, and
-// with unreadable given it receives how many were not readable for want of permission; with
-// replaced given, the processes that run replaced code, in the order of their ids.
-std::vector<ModuleInfo> SnapshotModules(uint32_t* unreadable = nullptr,
-                                        std::vector<ReplacedProcess>* replaced = nullptr);
+// What one walk learned beside its modules.
+struct WalkFacts {
+    uint32_t processes = 0;   // the processes it read (not kernel threads, not unreadable ones)
+    uint32_t unreadable = 0;  // other users' processes not readable for want of permission
+    std::vector<ReplacedProcess> replaced;  // those that run replaced code, in the order of ids
+};
+
+// One whole walk, sorted by path. Never fails: unreadable processes are skipped; with facts
+// given, it receives what the walk learned beside the modules.
+std::vector<ModuleInfo> SnapshotModules(WalkFacts* facts = nullptr);
 
 // Fills the record from a fresh snapshot's first module; false when there is none.
 bool ModuleFirst(MODULEENTRY* entry);

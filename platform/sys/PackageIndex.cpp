@@ -353,6 +353,10 @@ const PackageRecord* PackageIndex::Owner(std::string_view path) const {
     return alias.empty() ? nullptr : Find(alias);
 }
 
+std::string PackageKey(const PackageRecord& record) {
+    return record.architecture.empty() ? record.name : record.name + ':' + record.architecture;
+}
+
 std::string_view PackageIndex::VersionOf(std::string_view path) const {
     const PackageRecord* owner = Owner(path);
     return owner ? std::string_view(owner->version) : std::string_view();

@@ -24,6 +24,9 @@ struct PackageRecord {
 };
 
 // The package index. Keys are views into the list files' text, which the index keeps.
+// How a package is named in reports: "libssl3:amd64", or its bare name without an architecture.
+std::string PackageKey(const PackageRecord& record);
+
 class PackageIndex {
 public:
     // Bounds on what one index reads: a database beyond them is read up to them.

@@ -111,10 +111,6 @@ std::vector<StaleProcess> DescribeAll(const std::string& procRoot,
     return processes;
 }
 
-std::string PackageKey(const PackageRecord& record) {
-    return record.architecture.empty() ? record.name : record.name + ':' + record.architecture;
-}
-
 // The package facts of every replaced module: the owner of its path and the version installed
 // now from the index, the version it still runs from the package log. A container's files are
 // those of its own packages, which the host's database does not know.
@@ -187,12 +183,11 @@ KernelState CheckKernel(const PackageIndex& index, const std::string& running) {
     return kernel;
 }
 
-StaleReport FindStaleProcesses(const StaleSources& sources) {
+StaleReport DescribeStaleProcesses(const WalkFacts& walk, const StaleSources& sources) {
     StaleReport report;
-    std::vector<ReplacedProcess> replaced;
-    SnapshotModules(&report.unreadable, &replaced);
+    report.unreadable = walk.unreadable;
     const std::string procRoot = GetWalkSettings().procRoot;
-    report.processes = DescribeAll(procRoot, replaced);
+    report.processes = DescribeAll(procRoot, walk.replaced);
     const std::string running =
         sources.runningKernel.empty() ? RunningRelease() : sources.runningKernel;
     if (report.processes.empty()) {
@@ -203,6 +198,12 @@ StaleReport FindStaleProcesses(const StaleSources& sources) {
     AddPackageFacts(*index, sources.packageLogs, &report);
     report.kernel = CheckKernel(*index, running);
     return report;
+}
+
+StaleReport FindStaleProcesses(const StaleSources& sources) {
+    WalkFacts walk;
+    SnapshotModules(&walk);
+    return DescribeStaleProcesses(walk, sources);
 }
 
 }  // namespace kv

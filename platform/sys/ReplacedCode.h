@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ModuleWalk.h"
 #include "PackageIndex.h"
 #include "ServiceUnit.h"
 
@@ -55,7 +56,10 @@ struct StaleSources {
     std::string runningKernel;  // empty: the release that uname gives
 };
 
-// One module walk, then package facts for the replaced files only.
+// The processes that one walk found running replaced code, described, with package facts for the
+// replaced files only.
+StaleReport DescribeStaleProcesses(const WalkFacts& walk, const StaleSources& sources = {});
+// One module walk, described so.
 StaleReport FindStaleProcesses(const StaleSources& sources = {});
 
 // The kernel's state from the package database (names "linux-image-<release>", with or without

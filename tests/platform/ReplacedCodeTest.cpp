@@ -57,8 +57,9 @@ TEST(ReplacedCodeTest, RenamedAndDeletedFilesCountAndUnchangedCopiesDoNot) {
     kv::test::CopyFile(program, dir.File("new-mapper"));
     std::filesystem::rename(dir.File("new-mapper"), program);
 
-    std::vector<kv::ReplacedProcess> replaced;
-    const std::vector<kv::ModuleInfo> modules = kv::SnapshotModules(nullptr, &replaced);
+    kv::WalkFacts facts;
+    const std::vector<kv::ModuleInfo> modules = kv::SnapshotModules(&facts);
+    const std::vector<kv::ReplacedProcess>& replaced = facts.replaced;
     const kv::ReplacedProcess* process = FindProcess(replaced, child.pid());
     ASSERT_NE(process, nullptr);
     EXPECT_FALSE(process->container);
@@ -93,8 +94,9 @@ TEST(ReplacedCodeTest, AContainersFilesAreJudgedThroughItsRoot) {
     MapperProcess child({dir.path(), BinFile("libwalk_probe.so")},
                         {"unshare", "-m", "sh", "-c", script});
     if (!child.ready()) GTEST_SKIP() << "this machine gives no mount namespace";
-    std::vector<kv::ReplacedProcess> replaced;
-    kv::SnapshotModules(nullptr, &replaced);
+    kv::WalkFacts facts;
+    kv::SnapshotModules(&facts);
+    const std::vector<kv::ReplacedProcess>& replaced = facts.replaced;
     const std::string gone = dir.File("gone.so") + " (deleted)";
     auto it = std::find_if(replaced.begin(), replaced.end(), [&](const kv::ReplacedProcess& p) {
         return std::any_of(p.files.begin(), p.files.end(),

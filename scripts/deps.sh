@@ -6,10 +6,13 @@ build_packages=(cmake g++ make pkgconf qt6-base-dev libgl-dev libgtest-dev libgm
     libelf-dev liblzma-dev libzstd-dev zlib1g-dev
     libbenchmark-dev nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev lsof poppler-utils
     librsvg2-bin dpkg-dev time)
+# The metrics' tests: promtool checks the text and the rules, node_exporter and Prometheus run
+# end to end, systemd-analyze checks the service and timer.
+test_packages=(prometheus prometheus-node-exporter systemd)
 # Qt's Wayland platform plugin, so that the program starts natively on a Wayland desktop.
 run_packages=(qt6-wayland)
 missing=()
-for p in "${build_packages[@]}" "${run_packages[@]}"; do
+for p in "${build_packages[@]}" "${test_packages[@]}" "${run_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

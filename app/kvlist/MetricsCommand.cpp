@@ -118,14 +118,15 @@ Family ModuleFamily(const std::vector<ModuleInfo>& modules, const PackageIndex& 
 Family ReplacedModuleFamily(const StaleReport& stale) {
     Family family{"kelvane_replaced_module_processes",
                   "Processes that still run the module file deleted or replaced since they "
-                  "mapped it (an upgrade's old copy), with the version of its package installed "
-                  "now.",
+                  "mapped it (an upgrade's old copy): its package, the version installed now and "
+                  "the version it replaced, where the package log tells.",
                   {}};
     for (const StaleProcess& process : stale.processes) {
         for (const StaleModule& module : process.modules) {
             family.series[Labels({{"path", module.path},
                                   {"package", module.package},
-                                  {"installed_version", module.installedVersion}})] += 1;
+                                  {"installed_version", module.installedVersion},
+                                  {"running_version", module.runningVersion}})] += 1;
         }
     }
     return family;

@@ -41,7 +41,9 @@ cd "$work/elsewhere"
 layout=(bin/kelvane bin/kvlist lib/kelvane/libkelvaned.so share/applications/kelvane.desktop
     share/icons/hicolor/scalable/apps/kelvane.svg share/icons/hicolor/16x16/apps/kelvane.png
     share/icons/hicolor/32x32/apps/kelvane.png share/icons/hicolor/48x48/apps/kelvane.png
-    share/man/man1/kelvane.1.gz share/man/man1/kvlist.1.gz share/kelvane/KELVANE.HLP)
+    share/man/man1/kelvane.1.gz share/man/man1/kvlist.1.gz share/kelvane/KELVANE.HLP
+    lib/systemd/system/kelvane-metrics.service lib/systemd/system/kelvane-metrics.timer
+    share/doc/kelvane/examples/kelvane.rules.yml)
 for file in "${layout[@]}"; do check "$file is installed" test -s "$prefix/$file"; done
 check "no library beside the programs" test ! -e "$prefix/bin/libkelvaned.so"
 check "no help file beside the programs" test ! -e "$prefix/bin/KELVANE.HLP"

@@ -170,11 +170,15 @@ void FileSave::Discard() {
 bool FileSave::Open() {
     const int walked = place_.Walk(path_);
     if (walked != 0) return Fail(walked);
+    // A link of the process file system names an open file of a process (standard output, say):
+    // that file is written where it is, whatever it is.
+    const bool throughLink = place_.ThroughProcLink();
     struct stat st {};
-    const bool exists =
-        fstatat(place_.Folder(), place_.Name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = fstatat(place_.Folder(), place_.Name().c_str(), &st,
+                                throughLink ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+    if (throughLink && !exists) return Fail(errno);
     if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
-    if (exists && !Replaceable(st)) return OpenInPlace(st.st_mode);
+    if (throughLink || (exists && !Replaceable(st))) return OpenInPlace(st.st_mode);
     RemoveStaleNewFiles(place_.Folder(), place_.Name());
     return OpenNewFile(exists ? std::optional<mode_t>(st.st_mode) : std::nullopt);
 }
@@ -206,8 +210,8 @@ bool FileSave::OpenNewFile(std::optional<mode_t> oldMode) {
 
 bool FileSave::OpenInPlace(mode_t oldMode) {
     // Without waiting: a FIFO without a reader gives ENXIO at once.
-    const int flags =
-        O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (S_ISREG(oldMode) ? O_TRUNC : 0);
+    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (S_ISREG(oldMode) ? O_TRUNC : 0) |
+                      (place_.ThroughProcLink() ? 0 : O_NOFOLLOW);
     fd_ = openat(place_.Folder(), place_.Name().c_str(), flags);
     if (fd_ < 0) return Fail(errno == ENXIO && S_ISFIFO(oldMode) ? kNoReader : errno);
     // Once open, a reader is there: the list is handed to it as fast as it takes it.

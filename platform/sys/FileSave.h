@@ -7,7 +7,8 @@
 // only once every byte is written and on the disk; until then, and after any failure, the target
 // is as it was and the new file is gone. Any other target is written in place, so that it keeps
 // its names, owner, mode and kind: a file with several hard links, another user's file, a device.
-// A FIFO that no process reads is refused at once.
+// A FIFO that no process reads is refused at once. A link of the process file system
+// (/dev/stdout, /proc/self/fd/N) is followed by the kernel and its file written in place.
 //
 // A new file is named ".<name>.kvsave-<pid>-<random>" and locked by its writer. A save ended by
 // TERM, INT or HUP removes it; one left by a save that was killed outright is removed by the

@@ -1,7 +1,9 @@
 #include "ProtectedPath.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +53,11 @@ bool ReadLink(int folder, const std::string& name, std::string* text) {
     return true;
 }
 
+bool OnProcFileSystem(int folder) {
+    struct statfs fs {};
+    return fstatfs(folder, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
+}
+
 int OpenFolder(int at, const char* name) {
     return openat(at, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
@@ -90,10 +97,15 @@ int PathPlace::Walk(const std::string& path) {
         } else if (S_ISLNK(st.st_mode)) {
             if (++links > kMaxLinks) return ELOOP;
             if (!MayFollow(folder_, st)) return kLinkNotFollowed;
+            if (last && OnProcFileSystem(folder_)) {
+                name_ = name;
+                throughProcLink_ = true;
+                return 0;
+            }
             std::string text;
             if (!ReadLink(folder_, name, &text)) return errno;
             if (text.empty()) return ENOENT;
-            if (!text.empty() && text[0] == '/') MoveTo(OpenFolder(AT_FDCWD, "/"));
+            if (text[0] == '/') MoveTo(OpenFolder(AT_FDCWD, "/"));
             PushNames(text, &names);
             continue;
         }

@@ -12,7 +12,9 @@ inline constexpr int kLinkNotFollowed = -1;
 
 // Where a path leads: the folder that holds its last name, open (O_PATH) once every link on the
 // way has been followed, and that name, which names no symbolic link when the walk ends (it may
-// name no file at all). The folder is closed with the object.
+// name no file at all). The folder is closed with the object. A last name that is a link of the
+// process file system (/dev/stdout leads to /proc/self/fd/1, whose text is "pipe:[…]" and no
+// path) is the one link that is left for the kernel to follow: ThroughProcLink() says so.
 class PathPlace {
 public:
     PathPlace() = default;
@@ -26,12 +28,14 @@ public:
 
     int Folder() const { return folder_; }
     const std::string& Name() const { return name_; }
+    bool ThroughProcLink() const { return throughProcLink_; }
 
 private:
     void MoveTo(int folder);
 
     int folder_ = -1;
     std::string name_;
+    bool throughProcLink_ = false;
 };
 
 }  // namespace kv

@@ -157,6 +157,27 @@ TEST_F(FileSaveTest, AFifoIsRefusedAtOnceWithoutAReaderAndFedWithOne) {
     EXPECT_TRUE(S_ISFIFO(StatOf(Path("fifo")).st_mode));
 }
 
+// /dev/stdout leads to /proc/self/fd/1, a link whose text ("pipe:[…]") is no path: the kernel
+// follows it to the open file, which is written where it is.
+TEST_F(FileSaveTest, AnOpenFileNamedThroughTheProcessFileSystemIsWrittenInPlace) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    EXPECT_EQ(Save("/proc/self/fd/" + std::to_string(pipeEnds[1])), "saved");
+    char bytes[64] = {};
+    EXPECT_EQ(read(pipeEnds[0], bytes, sizeof bytes), static_cast<ssize_t>(sizeof kList - 1));
+    EXPECT_EQ(std::string(bytes), kList);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+
+    WriteFile(Path("out.txt"), "older and longer text");
+    const int out = open(Path("out.txt").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(out, 0);
+    EXPECT_EQ(Save("/dev/fd/" + std::to_string(out)), "saved");
+    close(out);
+    EXPECT_EQ(ReadWholeFile(Path("out.txt")), kList);
+    EXPECT_EQ(Names(dir_.path()), (std::set<std::string>{"out.txt"}));
+}
+
 // A child starts a save over old.txt, writes, and then ends by the signal.
 int SaveEndedBy(const std::string& target, int signal) {
     const pid_t child = fork();

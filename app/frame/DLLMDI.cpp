@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -130,6 +131,7 @@ DLLMDI::DLLMDI(QWidget* parent) : QMainWindow(parent) {
     BuildToolbar();
     BuildTypePanel();
     BuildMenus();
+    BuildCloseKeys();
     BuildStatusBar();
     ShowMenusOf(nullptr);
     // Queued, as window messages are: a command that creates and fills windows runs to its end
@@ -250,6 +252,17 @@ void DLLMDI::BuildMenus() {
     frameMenus_ = {file, window, help};
 }
 
+// Ctrl+F4, as in every program of several windows, and Ctrl+W close the active list window, as
+// its close box does (asking whatever it asks), also while the focus is on the toolbar.
+void DLLMDI::BuildCloseKeys() {
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_F4, Qt::CTRL | Qt::Key_W}) {
+        auto* shortcut = new QShortcut(QKeySequence(keys), this);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (QMdiSubWindow* sub = mdi_->activeSubWindow()) sub->close();
+        });
+    }
+}
+
 void DLLMDI::FillWindowMenu(QMenu* menu) {
     QAction* cascade = AddItem(menu, QStringLiteral("&Cascade"), "mnuCascade");
     cascade->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
@@ -324,7 +337,10 @@ void DLLMDI::FillWindowList(QMenu* menu) {
     for (QMdiSubWindow* sub : windows) {
         // A caption's own "&" (a title read from a file may hold one) shows as it is.
         const QString caption = sub->windowTitle().replace(u'&', QStringLiteral("&&"));
-        QAction* item = menu->addAction(QStringLiteral("&%1 %2").arg(number++).arg(caption));
+        // Digits 1 to 9 choose a window; a tenth would take "1" again, so it has no mnemonic.
+        const QString mnemonic = number <= 9 ? QStringLiteral("&") : QString();
+        QAction* item =
+            menu->addAction(QStringLiteral("%1%2 %3").arg(mnemonic).arg(number++).arg(caption));
         item->setProperty("windowListItem", true);
         item->setCheckable(true);
         item->setChecked(sub == mdi_->currentSubWindow());
@@ -433,6 +449,14 @@ QMdiSubWindow* DLLMDI::AddChild(QWidget* form) {
     QMdiSubWindow* sub = mdi_->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(form->windowIcon());
+    // The frame's Ctrl+F4 and Ctrl+W close the active child wherever the focus is; the child's
+    // own menu item keeps its text but not the keys, which would otherwise be taken twice.
+    if (QMenu* menu = sub->systemMenu()) {
+        for (QAction* action : menu->actions()) {
+            if (action->shortcuts() == QKeySequence::keyBindings(QKeySequence::Close))
+                action->setShortcuts({});
+        }
+    }
     return sub;
 }
 

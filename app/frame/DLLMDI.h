@@ -156,6 +156,7 @@ private:
     void BuildToolbar();
     void BuildTypePanel();
     void BuildMenus();
+    void BuildCloseKeys();
     void BuildStatusBar();
     void ShowMenusOf(ListForm* child);
     void SubWindowActivated();

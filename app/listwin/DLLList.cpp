@@ -68,7 +68,7 @@ DLLList::~DLLList() {
 }
 
 void DLLList::BuildMenus() {
-    BuildListMenus(QStringLiteral("Actions"));
+    BuildListMenus();
     // The current list is rebuilt, not this one.
     connect(mnuRefresh, &QAction::triggered, this, [] {
         if (Frame* frame = TheFrame()) frame->SendToMain(kActionRefresh);

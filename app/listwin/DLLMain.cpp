@@ -63,7 +63,7 @@ DLLMain::~DLLMain() {
 }
 
 void DLLMain::BuildMenus() {
-    QMenu* actions = BuildListMenus(QStringLiteral("&Actions"));
+    QMenu* actions = BuildListMenus();
     actions->addSeparator();
     mnuLoad = AddItem(actions, QStringLiteral("&Load DLL..."), "mnuLoad");
     mnuDecrement = AddItem(actions, QStringLiteral("&Decrement Usage"), "mnuDecrement");

@@ -244,17 +244,17 @@ QMenu* ListForm::AddMenu(const QString& title, int helpContext) {
     return menu;
 }
 
-QMenu* ListForm::BuildListMenus(const QString& actionsCaption) {
+QMenu* ListForm::BuildListMenus() {
     QMenu* file = AddMenu(QStringLiteral("&File"), 30);
     mnuSave = AddItem(file, QStringLiteral("&Save List..."), "mnuSave");
     mnuRestore = AddItem(file, QStringLiteral("&Restore Saved List..."), "mnuRestore");
     file->addSeparator();
     mnuPrint = AddItem(file, QStringLiteral("&Print List..."), "mnuPrint");
-    mnuPrintSetup = AddItem(file, QStringLiteral("P&rint Setup..."), "mnuPrintSetup");
+    mnuPrintSetup = AddItem(file, QStringLiteral("Print Se&tup..."), "mnuPrintSetup");
     file->addSeparator();
     mnuQuit = AddItem(file, QStringLiteral("E&xit"), "mnuQuit");
 
-    QMenu* actions = AddMenu(actionsCaption, 35);
+    QMenu* actions = AddMenu(QStringLiteral("&Actions"), 35);
     mnuRefresh = AddItem(actions, QStringLiteral("&Refresh List"), "mnuRefresh");
     mnuRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     mnuShow = AddItem(actions, QStringLiteral("&Show Lists..."), "mnuShow");

@@ -148,7 +148,7 @@ protected:
     // The File, Actions, Options, Window and Help menus with the handlers they share; the
     // window connects mnuRefresh itself. Returns the Actions menu, for the current list to add
     // its library items at its end.
-    QMenu* BuildListMenus(const QString& actionsCaption);
+    QMenu* BuildListMenus();
     // The file the version window is to read for a selected module: its exact path, and with
     // askForFile the file the user then chooses. Nothing when the module is not on disk (after
     // saying so) or the user cancelled.

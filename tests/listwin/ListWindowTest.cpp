@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 
 #include "ColumnFit.h"
 #include "CompareLists.h"
@@ -56,7 +57,7 @@ TEST_F(ListWindowTest, ASnapshotIsASavedListUnderItsTimeStamp) {
     EXPECT_EQ(saved->mnuPrint->text(), QStringLiteral("&Print List..."));
     QStringList titles;
     for (QMenu* menu : saved->Menus()) titles << menu->title();
-    EXPECT_EQ(titles, QStringList({"&File", "Actions", "&Options", "&Window", "&Help"}));
+    EXPECT_EQ(titles, QStringList({"&File", "&Actions", "&Options", "&Window", "&Help"}));
 }
 
 // A comparison is printed whole, asking nothing, without the types line; a saved list asks.
@@ -357,6 +358,70 @@ TEST_F(ListWindowTest, AWidthTheUserDraggedHoldsForTheListsOpenedAfterIt) {
     EXPECT_EQ(saved->Grid().ColWidth(kSizeColumn), dragged);
     EXPECT_EQ(main->Grid().ColWidth(kSizeColumn), dragged);
     EXPECT_EQ(MakeComparison({})->Grid().ColWidth(kSizeColumn), dragged);
+}
+
+// The letter after each "&" of a menu's items (or of a menu bar's menus), upper case.
+QStringList Mnemonics(const QList<QAction*>& actions) {
+    QStringList letters;
+    for (const QAction* action : actions) {
+        const QString text = action->text();
+        for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size();
+             i = text.indexOf(u'&', i + 2)) {
+            if (text[i + 1] != u'&') letters << text.mid(i + 1, 1).toUpper();
+        }
+    }
+    return letters;
+}
+
+void ExpectUniqueMnemonics(ListForm* form) {
+    QList<QAction*> titles;
+    for (QMenu* menu : form->Menus()) {
+        titles << menu->menuAction();
+        emit menu->aboutToShow();  // the Window menu lists the windows now
+        const QStringList letters = Mnemonics(menu->actions());
+        EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size())
+            << menu->title().toStdString() << ": " << letters.join(u' ').toStdString();
+    }
+    const QStringList letters = Mnemonics(titles);
+    EXPECT_EQ(letters.size(), form->Menus().size());  // every menu has one
+    EXPECT_EQ(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+}
+
+TEST_F(ListWindowTest, EachMenuChoosesItsItemsByLettersOfTheirOwn) {
+    for (int i = 0; i < 9; ++i) Refresh();
+    MakeComparison({});  // eleven windows with the current list
+    ExpectUniqueMnemonics(main);
+    ExpectUniqueMnemonics(Registered(1));
+    QStringList windows;
+    for (QAction* a : Registered(1)->Menus()[3]->actions()) {
+        if (a->property("windowListItem").toBool() && !a->isSeparator()) windows << a->text();
+    }
+    ASSERT_EQ(windows.size(), 11);
+    EXPECT_TRUE(windows[0].startsWith(QStringLiteral("&1 ")));
+    EXPECT_TRUE(windows[8].startsWith(QStringLiteral("&9 ")));
+    EXPECT_TRUE(windows[9].startsWith(QStringLiteral("10 ")));
+    EXPECT_TRUE(windows[10].startsWith(QStringLiteral("11 ")));
+}
+
+TEST_F(ListWindowTest, CtrlF4AndCtrlWCloseTheActiveListWindow) {
+    Refresh();
+    Refresh();
+    // Ctrl+F4 in the grid, Ctrl+W on a type box of the toolbar.
+    for (const QKeyCombination keys : {Qt::CTRL | Qt::Key_F4, Qt::CTRL | Qt::Key_W}) {
+        DLLList* newest = Registered(1);
+        QPointer<QMdiSubWindow> sub = newest->SubWindow();
+        Activate(newest);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+        QWidget* focus =
+            keys.key() == Qt::Key_W ? static_cast<QWidget*>(frame->chkShowMod[0]) : newest->Grid1;
+        focus->setFocus();
+        dialogs->Answer(IDYES);
+        QTest::keyClick(focus, keys.key(), keys.keyboardModifiers());
+        Flush();
+        EXPECT_TRUE(sub.isNull()) << QKeySequence(keys).toString().toStdString();
+    }
+    EXPECT_EQ(RegisteredCount(), 0);
+    EXPECT_EQ(dialogs->Messages().size(), 2u);  // each asked first, as its close box does
 }
 
 TEST_F(ListWindowTest, WindowMenuShowsACaptionsAmpersandAsItIs) {

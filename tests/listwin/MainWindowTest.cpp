@@ -56,7 +56,7 @@ TEST_F(FrameTest, MenusCarryTheirItemsSeparatorsAndHelpContexts) {
         return out;
     };
     EXPECT_EQ(texts(menus[0]), QStringList({"&Save List...", "&Restore Saved List...", "-",
-                                            "&Print List...", "P&rint Setup...", "-", "E&xit"}));
+                                            "&Print List...", "Print Se&tup...", "-", "E&xit"}));
     EXPECT_EQ(texts(menus[1]),
               QStringList({"&Refresh List", "&Show Lists...", "&Compare Lists...",
                            "&Version Info...", "-", "&Load DLL...", "&Decrement Usage",

@@ -17,6 +17,7 @@
 #include "ListRegistry.h"
 #include "PathText.h"
 #include "PlainList.h"
+#include "ReportMessage.h"
 #include "SavedListFile.h"
 
 namespace {

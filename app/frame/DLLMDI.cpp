@@ -34,6 +34,7 @@
 #include "ListStore.h"
 #include "MessageBox.h"
 #include "Pictures.h"
+#include "ReportMessage.h"
 #include "Twips.h"
 #include "WindowArrange.h"
 #include "frmHelpCaption.h"

@@ -9,6 +9,7 @@
 #include "ListOutput.h"
 #include "PathText.h"
 #include "PlainList.h"
+#include "ReportMessage.h"
 #include "SavedListFile.h"
 
 namespace kv {

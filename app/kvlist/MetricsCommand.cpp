@@ -21,6 +21,7 @@
 #include "PackageIndex.h"
 #include "PathText.h"
 #include "ReplacedCode.h"
+#include "ReportMessage.h"
 #include "VersionReader.h"
 
 namespace kv {

@@ -1,7 +1,6 @@
 #include "BuildList.h"
 
 #include <QHash>
-#include <cstdio>
 #include <mutex>
 #include <string_view>
 
@@ -12,17 +11,13 @@
 #include "ModuleSource.h"
 #include "PackageIndex.h"
 #include "PathText.h"
+#include "ReportMessage.h"
 #include "SortedList.h"
 #include "VersionReader.h"
 
 namespace kv {
 
 namespace {
-
-MessageReporter& Reporter() {
-    static MessageReporter reporter;
-    return reporter;
-}
 
 // The current list's modules whose rows show their paths otherwise: the shown directory and name
 // to the real path. Replaced at each build.
@@ -79,18 +74,6 @@ QString WalkNote(uint32_t unreadable) {
 
 QString ListTitleText(const QString& stamp, int modules) {
     return stamp + QStringLiteral(" -- ") + QString::number(modules) + QStringLiteral(" modules");
-}
-
-void SetMessageReporter(MessageReporter reporter) {
-    Reporter() = std::move(reporter);
-}
-
-void ReportMessage(const QString& text) {
-    if (Reporter()) {
-        Reporter()(text);
-    } else {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    }
 }
 
 bool BuildCurrentList(ModuleList& main, ModuleSource& source) {

@@ -1,7 +1,6 @@
 #pragma once
 // Building the current list from the system's modules.
 #include <QString>
-#include <functional>
 #include <string>
 
 #include "ModuleList.h"
@@ -24,12 +23,6 @@ QString WalkNote(uint32_t unreadable);
 
 // The current list's title: "mm-dd-yyyy hh:mm:ss -- N modules" from the stamp and the count.
 QString ListTitleText(const QString& stamp, int modules);
-
-// How the list routines tell the user something: the window side installs the message box;
-// without one, messages go to standard error.
-using MessageReporter = std::function<void(const QString&)>;
-void SetMessageReporter(MessageReporter reporter);
-void ReportMessage(const QString& text);
 
 // A module's Version column: the file version of a Windows module, else the version of the
 // package that owns the file, else empty. The version buffer is open.

@@ -16,6 +16,7 @@
 #include "ListRegistry.h"
 #include "ListStore.h"
 #include "PathText.h"
+#include "ReportMessage.h"
 
 namespace kv {
 

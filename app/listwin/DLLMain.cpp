@@ -7,7 +7,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <cstdlib>
 
 #include "AutoLoad.h"
 #include "BuildList.h"
@@ -248,10 +247,7 @@ void DLLMain::LoadCommand() {
     }
     BuildCurrentList();
     // The list names the file the link led to: "libz.so.1" shows as "libz.so.1.2.13".
-    char* resolved = realpath(path.c_str(), nullptr);
-    const std::string loaded = resolved != nullptr ? resolved : path;
-    std::free(resolved);
-    SelectModuleRow(TextFromBytes(FileNamePart(loaded)), -1);
+    SelectModuleRow(TextFromBytes(FileNamePart(ResolvedPath(path))), -1);
     SetLibraryItemsEnabled(!SelectedModuleName(grid_).isEmpty());
     SetMousePointer(vbDefault);
 }

@@ -4,7 +4,9 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include <algorithm>
 #include <cstring>
@@ -119,6 +121,23 @@ bool FindFirstFile(const char* path, uint8_t /*attrMask*/, DosFindData* out) {
     std::memcpy(data.name, name.data(), name.size());
     *out = data;
     return true;
+}
+
+int FolderError(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) return errno;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    char* resolved = realpath(path.c_str(), nullptr);
+    const std::string out = resolved != nullptr ? resolved : path;
+    std::free(resolved);
+    return out;
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <string>
 #include <string_view>
 
 namespace kv {
@@ -32,6 +33,13 @@ bool FindFirstFile(const char* path, uint8_t attrMask, DosFindData* out);
 // a link to "/" costs that much at most.
 inline constexpr size_t kPatternEntryBound = 20000;
 bool FileExistsOrMatches(const char* path);
+
+// 0 when the folder part of path ("." for a bare name) is there and is a folder; otherwise the
+// system's error number (ENOTDIR for something that is not a folder).
+int FolderError(const std::string& path);
+
+// The path with every link and "." or ".." resolved; the path itself when it cannot be.
+std::string ResolvedPath(const std::string& path);
 
 // The file-name part of a path: the text after its last "/" (backslashes and colons are ordinary
 // characters in Linux names); in a path without any "/" ("C:\\WIN\\KERNEL.EXE"), the text after

@@ -15,6 +15,7 @@
 #include "ModuleSource.h"
 #include "PackageIndex.h"
 #include "PathText.h"
+#include "ReportMessage.h"
 #include "SortedList.h"
 #include "TestList.h"
 #include "TestSupport.h"

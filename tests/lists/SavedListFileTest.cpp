@@ -21,6 +21,7 @@
 #include "ListGrid.h"
 #include "ListRegistry.h"
 #include "PathText.h"
+#include "ReportMessage.h"
 #include "SavedListFile.h"
 #include "TestList.h"
 #include "TestSupport.h"

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -176,6 +177,36 @@ TEST(FileNamePart, EndsAtTheLastSeparator) {
     EXPECT_EQ(kv::FileNamePart("/tmp/n/a:b.so"), "a:b.so");
     EXPECT_EQ(kv::FileNamePart("/tmp/n/a\\b.so"), "a\\b.so");
     EXPECT_EQ(kv::FileNamePart("/tmp/C:\\WIN\\KERNEL.EXE"), "C:\\WIN\\KERNEL.EXE");
+}
+
+// A name to save or open is judged by its folder before anything is read or written.
+TEST(FolderError, TheFolderPartMustBeAFolder) {
+    TempDir dir;
+    kv::test::WriteFile(dir.File("list.txt"), "x");
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {dir.File("new.txt"), 0},
+        {"/new.txt", 0},
+        {"bare-name.txt", 0},  // the current folder
+        {dir.File("missing/new.txt"), ENOENT},
+        {dir.File("list.txt/new.txt"), ENOTDIR},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kv::FolderError(c.path), c.error) << c.path;
+}
+
+// A loaded library is found in the list under the name its link leads to.
+TEST(ResolvedPath, FollowsLinksAndKeepsWhatCannotBeResolved) {
+    TempDir dir;
+    kv::test::WriteFile(dir.File("libz.so.1.2.13"), "x");
+    ASSERT_EQ(symlink("libz.so.1.2.13", dir.File("libz.so.1").c_str()), 0);
+    char* real = realpath(dir.path().c_str(), nullptr);
+    const std::string folder = real;
+    std::free(real);
+    EXPECT_EQ(kv::ResolvedPath(dir.File("libz.so.1")), folder + "/libz.so.1.2.13");
+    EXPECT_EQ(kv::ResolvedPath(dir.File("./libz.so.1.2.13")), folder + "/libz.so.1.2.13");
+    EXPECT_EQ(kv::ResolvedPath(dir.File("gone.so")), dir.File("gone.so"));
 }
 
 }  // namespace

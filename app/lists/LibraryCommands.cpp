@@ -1,5 +1,6 @@
 #include "LibraryCommands.h"
 
+#include "AutoLoad.h"
 #include "Loader.h"
 
 namespace kv {
@@ -24,6 +25,11 @@ QString HeldElsewhereText(const QString& name) {
     return name + QStringLiteral(
                       " is held by other processes; Kelvane can release only what it loaded "
                       "itself.");
+}
+
+QString LoadFailureText(const QString& shownName, uint16_t handle) {
+    return WithLoaderText(QStringLiteral("Could not load ") + shownName +
+                          QStringLiteral(" (LoadLibrary call returned error code %1)").arg(handle));
 }
 
 }  // namespace kv

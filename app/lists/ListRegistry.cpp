@@ -140,4 +140,23 @@ ModuleList* ArchiveCurrentList(ModuleList& main) {
     return archive;
 }
 
+QString RefreshQuestion() {
+    const ModuleList* oldest = RegisteredList(kRegistrySize);
+    if (oldest == nullptr) return {};
+    return QString::number(kRegistrySize + 1) +
+           QStringLiteral(" lists exist. Refreshing the list will cause the list '") +
+           oldest->Title() + QStringLiteral("' to be deleted. Proceed?");
+}
+
+QString ChooseTwoLists(const QStringList& items, ListChoice* choice) {
+    if (items.size() > 2) return QStringLiteral("Too many lists selected");
+    if (items.size() < 2) return QStringLiteral("Must have two lists to compare");
+    const auto titleOf = [](const QString& item) { return item.left(item.indexOf(u'\t')); };
+    choice->first = FindListByStamp(items[0]);
+    choice->second = FindListByStamp(items[1]);
+    choice->firstTitle = titleOf(items[0]);
+    choice->secondTitle = titleOf(items[1]);
+    return {};
+}
+
 }  // namespace kv

@@ -3,6 +3,7 @@
 // count of open lists, which counts the current list and the registered ones (1 to 10).
 // Comparison windows are never registered. One registry for the program.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "ActionCodes.h"
@@ -41,5 +42,20 @@ void UnregisterList(ModuleList* window);
 // first when the registry is full). Returns the new window; nullptr, with the registry as it
 // was, when no factory is installed.
 ModuleList* ArchiveCurrentList(ModuleList& main);
+
+// What a refresh asks first when it would close the oldest saved list ("10 lists exist.
+// Refreshing the list will cause the list '<title>' to be deleted. Proceed?"); empty while the
+// registry has room.
+QString RefreshQuestion();
+
+// The two lists a comparison takes from the entries chosen ("title TAB description" each, in list
+// order): their numbers by FindListByStamp, the upper entry's first, and their titles.
+struct ListChoice {
+    int first = -1, second = -1;
+    QString firstTitle, secondTitle;
+};
+// Empty with the choice filled for exactly two entries; otherwise why not ("Too many lists
+// selected", "Must have two lists to compare").
+QString ChooseTwoLists(const QStringList& items, ListChoice* choice);
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 #include "ListStore.h"
 
 #include "GridModel.h"
+#include "ModuleList.h"
 
 namespace kv {
 
@@ -56,6 +57,13 @@ QString GridRowText(const GridModel& grid) {
         text += u'\t';
     }
     return text;
+}
+
+QString CloseQuestion(const QString& kind, const QString& title) {
+    if (kind == kKindCompare)
+        return QStringLiteral("Are you sure you want to delete the compare list?");
+    return QStringLiteral("Are you sure you want to delete the module list from ") +
+           TimeStamp(title) + QStringLiteral("?");
 }
 
 }  // namespace kv

@@ -26,6 +26,10 @@ QString TimeStamp(const QString& title);
 // Stamps compare as yyyymmdd followed by hh:mm:ss; a short stamp is compared on what it has.
 bool IsLaterStamp(const QString& a, const QString& b);
 
+// What closing a list window of the kind asks first: "Are you sure you want to delete the compare
+// list?" for a comparison, else "... the module list from <time stamp of title>?".
+QString CloseQuestion(const QString& kind, const QString& title);
+
 // Appends every base row of source, in order, to destination.
 void CopyListRows(ModuleList& destination, ModuleList& source);
 

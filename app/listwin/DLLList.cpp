@@ -116,12 +116,7 @@ void DLLList::closeEvent(QCloseEvent* event) {
 
 bool DLLList::Form_Unload() {
     if (Msg() == kUnloadRegardless || loadFailed_) return true;
-    const QString question =
-        Tag() == kKindCompare
-            ? QStringLiteral("Are you sure you want to delete the compare list?")
-            : QStringLiteral("Are you sure you want to delete the module list from ") +
-                  TimeStamp(Title()) + QStringLiteral("?");
-    if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (MsgBox(CloseQuestion(Tag(), Title()), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     UnregisterList(this);
     return true;
 }

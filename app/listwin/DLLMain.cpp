@@ -186,11 +186,7 @@ void DLLMain::PerformOwnAction(const QString& code) {
 
 void DLLMain::Refresh() {
     SetMousePointer(vbHourglass);
-    if (ModuleList* oldest = RegisteredList(kRegistrySize)) {
-        const QString question =
-            QString::number(kRegistrySize + 1) +
-            QStringLiteral(" lists exist. Refreshing the list will cause the list '") +
-            oldest->Title() + QStringLiteral("' to be deleted. Proceed?");
+    if (const QString question = RefreshQuestion(); !question.isEmpty()) {
         if (MsgBox(question, MB_YESNO | MB_ICONQUESTION) == IDNO) {
             SetMousePointer(vbDefault);
             return;
@@ -237,9 +233,7 @@ void DLLMain::LoadCommand() {
     const uint16_t handle = LoadDLL(path);
     if (handle <= 32) {
         // Taken before the rebuild, which must not stand between the failure and its text.
-        const QString failed = WithLoaderText(
-            QStringLiteral("Could not load ") + ShownText(dialog.FileName) +
-            QStringLiteral(" (LoadLibrary call returned error code %1)").arg(handle));
+        const QString failed = LoadFailureText(ShownText(dialog.FileName), handle);
         BuildCurrentList();
         SetMousePointer(vbDefault);
         MsgBox(ShownText(failed));

@@ -157,21 +157,13 @@ void DllLDlg::cmdOkay_Click() {
     if (mode_ == QLatin1String("C")) {
         Index1->clear();
         Index2->clear();
-        for (const QString& item : SelectedItems()) {
-            const QString number = NumberText(FindListByStamp(item));
-            if (Index1->text().isEmpty()) {
-                Index1->setText(number);
-            } else if (Index2->text().isEmpty()) {
-                Index2->setText(number);
-            } else {
-                MsgBox(QStringLiteral("Too many lists selected"));
-                return;
-            }
-        }
-        if (Index1->text().isEmpty() || Index2->text().isEmpty()) {
-            MsgBox(QStringLiteral("Must have two lists to compare"));
+        ListChoice choice;
+        if (const QString problem = ChooseTwoLists(SelectedItems(), &choice); !problem.isEmpty()) {
+            MsgBox(problem);
             return;
         }
+        Index1->setText(NumberText(choice.first));
+        Index2->setText(NumberText(choice.second));
     }
     done(Accepted);
 }
@@ -192,13 +184,7 @@ bool ChooseListsToCompare(ListChoice* choice) {
     dialog.Label1->setText(QStringLiteral("C"));
     dialog.exec();
     if (dialog.Index1->text().isEmpty() || dialog.Index2->text().isEmpty()) return false;
-    const QStringList items = dialog.SelectedItems();
-    const auto titleOf = [](const QString& item) { return item.left(item.indexOf(u'\t')); };
-    choice->first = dialog.Index1->text().trimmed().toInt();
-    choice->second = dialog.Index2->text().trimmed().toInt();
-    choice->firstTitle = items.size() > 0 ? titleOf(items[0]) : QString();
-    choice->secondTitle = items.size() > 1 ? titleOf(items[1]) : QString();
-    return true;
+    return ChooseTwoLists(dialog.SelectedItems(), choice).isEmpty();
 }
 
 namespace {

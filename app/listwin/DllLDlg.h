@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include "ListRegistry.h"
+
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -43,12 +45,8 @@ private:
     QString mode_;
 };
 
-// Runs the dialog in mode "C". Gives the two list numbers, the upper entry's first, with the
-// titles of the two entries; nothing when the user cancelled.
-struct ListChoice {
-    int first, second;
-    QString firstTitle, secondTitle;
-};
+// Runs the dialog in mode "C". Gives the two lists chosen (ChooseTwoLists); false when the user
+// cancelled.
 bool ChooseListsToCompare(ListChoice* choice);
 
 // The compare command: two lists chosen in the dialog compared into a new comparison window,

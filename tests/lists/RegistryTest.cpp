@@ -191,4 +191,52 @@ TEST_F(RegistryTest, ShortTitleIsFoundOnlyByItself) {
     EXPECT_EQ(TimeStamp(QStringLiteral("05-31-1994")), QStringLiteral("05-31-1994"));
 }
 
+TEST_F(RegistryTest, RefreshAsksFirstOnlyWhenItWouldCloseTheOldestList) {
+    for (int day = 1; day <= 8; ++day) Restore(day);
+    EXPECT_EQ(RefreshQuestion(), QString());
+    Restore(9);
+    EXPECT_EQ(RefreshQuestion(),
+              QStringLiteral("10 lists exist. Refreshing the list will cause the list '05-01-1994 "
+                             "12:00:00 -- 57 modules' to be deleted. Proceed?"));
+}
+
+// The chosen entries are "title TAB description", in the dialog's order.
+TEST_F(RegistryTest, AComparisonTakesExactlyTwoChosenLists) {
+    Restore(4);
+    const QString mainEntry = main_.Title() + QStringLiteral("\tnow");
+    const QString savedEntry = TitleOfDay(4) + u'\t';
+    const QString goneEntry = TitleOfDay(5) + QStringLiteral("\tclosed since");
+    const struct {
+        QStringList items;
+        QString problem;
+        int first, second;
+        QString firstTitle;
+    } cases[] = {
+        {{mainEntry, savedEntry}, {}, 0, 1, main_.Title()},
+        {{savedEntry, goneEntry}, {}, 1, -1, TitleOfDay(4)},
+        {{}, QStringLiteral("Must have two lists to compare"), -1, -1, {}},
+        {{mainEntry}, QStringLiteral("Must have two lists to compare"), -1, -1, {}},
+        {{mainEntry, savedEntry, goneEntry}, QStringLiteral("Too many lists selected"), -1, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items.join(u'|').toStdString());
+        ListChoice choice;
+        EXPECT_EQ(ChooseTwoLists(c.items, &choice), c.problem);
+        EXPECT_EQ(choice.first, c.first);
+        EXPECT_EQ(choice.second, c.second);
+        EXPECT_EQ(choice.firstTitle, c.firstTitle);
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(choice.secondTitle, c.items[1].section(u'\t', 0, 0));
+        }
+    }
+}
+
+TEST(CloseQuestion, AComparisonIsNamedByKindAListByItsTimeStamp) {
+    EXPECT_EQ(CloseQuestion(kKindCompare, QStringLiteral("Compare 05-31-1994 15:10:22(1) -> x")),
+              QStringLiteral("Are you sure you want to delete the compare list?"));
+    EXPECT_EQ(CloseQuestion(kKindList, QStringLiteral("05-31-1994 15:10:22 -- 57 modules")),
+              QStringLiteral(
+                  "Are you sure you want to delete the module list from 05-31-1994 15:10:22?"));
+}
+
 }  // namespace

@@ -11,7 +11,8 @@ namespace kv {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
-inline constexpr int kExitStale = 3;  // kvlist stale: some process runs replaced code
+inline constexpr int kExitStale = 3;     // kvlist stale: some process runs replaced code
+inline constexpr int kExitModified = 4;  // kvlist verify: a module differs from its package's
 
 struct Command {
     CLI::App* app;  // the subcommand, owned by kvlist's command line
@@ -26,6 +27,7 @@ Command AddWhoCommand(CLI::App& kvlist);
 Command AddStaleCommand(CLI::App& kvlist);
 Command AddInfoCommand(CLI::App& kvlist);
 Command AddMetricsCommand(CLI::App& kvlist);
+Command AddVerifyCommand(CLI::App& kvlist);
 
 // A usage error that the options' parser cannot see (a wrong count of files), said as the
 // parser's own are: "kvlist COMMAND: message" and where the usage is.

@@ -10,8 +10,9 @@
 namespace kv {
 namespace {
 
-const AddCommand kCommands[] = {AddVersionCommand, AddListCommand, AddCompareCommand, AddWhoCommand,
-                                AddStaleCommand,   AddInfoCommand, AddMetricsCommand};
+const AddCommand kCommands[] = {AddVersionCommand, AddListCommand,  AddCompareCommand,
+                                AddWhoCommand,     AddStaleCommand, AddInfoCommand,
+                                AddMetricsCommand, AddVerifyCommand};
 
 // --help and --version print to standard output and succeed; every other parse error is a usage
 // error, said on standard error.
@@ -54,7 +55,8 @@ int main(int argc, char** argv) {
     kvlist.footer(
         "Run 'kvlist COMMAND --help' for a command's options.\n"
         "Exit status: 0 success, 1 a file or list could not be read, built or written, 2 a usage "
-        "error; kvlist stale: 3 when some process runs replaced code.");
+        "error; kvlist stale: 3 when some process runs replaced code; kvlist verify: 4 when a "
+        "module differs from its package's.");
     std::vector<kv::Command> commands;
     for (kv::AddCommand add : kv::kCommands) commands.push_back(add(kvlist));
     try {

@@ -449,8 +449,10 @@ std::shared_ptr<const PackageIndex> PackageCacheTable::Open(
     if (rootText.data() == nullptr || rootText != root || !table->ReadPackages(head, packages) ||
         !table->ReadDiverted(head, diverted))
         return nullptr;
-    return std::make_shared<PackageIndex>(std::move(packages), std::move(diverted),
-                                          std::move(table));
+    auto index =
+        std::make_shared<PackageIndex>(std::move(packages), std::move(diverted), std::move(table));
+    index->stamp = stamp;  // so that the program's index is known current until the next change
+    return index;
 }
 
 // A folder's directory entry, then its text and names (one read) and its files (another), each
@@ -537,16 +539,13 @@ std::shared_ptr<const PackageIndex> PackageIndexFromCache(std::string bytes,
 std::shared_ptr<const PackageIndex> ReadPackageCache(const std::string& folder,
                                                      const std::string& root,
                                                      const PackageIndex::Stamp& stamp) {
-    if (folder.empty()) return nullptr;
-    const std::string path = folder + "/" + kPackageCacheName;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return nullptr;
     struct stat st;
+    const int fd = OpenCacheFile(folder, kPackageCacheName, st);
+    if (fd < 0) return nullptr;
     Header header;
     uint64_t checksum = 0;
     // The header first, so that a stale cache is known without reading the rest.
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TrustedFile(st) ||
-        st.st_size < static_cast<off_t>(sizeof header) ||
+    if (st.st_size < static_cast<off_t>(sizeof header) ||
         static_cast<uint64_t>(st.st_size) > kMaxCacheBytes ||
         !ReadAt(fd, reinterpret_cast<char*>(&header), sizeof header, 0) ||
         !HeaderMatches(header, static_cast<uint64_t>(st.st_size), stamp) ||
@@ -561,10 +560,25 @@ std::shared_ptr<const PackageIndex> ReadPackageCache(const std::string& folder,
 
 bool WritePackageCache(const PackageIndex& index, const std::string& root,
                        const std::string& folder) {
-    if (folder.empty() || !PrepareFolder(folder)) return false;
     const std::string bytes = PackageCacheBytes(index, root);
-    if (bytes.empty()) return false;
-    const std::string path = folder + "/" + kPackageCacheName;
+    return !bytes.empty() && WriteCacheFile(folder, kPackageCacheName, bytes);
+}
+
+int OpenCacheFile(const std::string& folder, const char* name, struct stat& st) {
+    if (folder.empty()) return -1;
+    const std::string path = folder + "/" + name;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return -1;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !TrustedFile(st)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteCacheFile(const std::string& folder, const char* name, std::string_view bytes) {
+    if (folder.empty() || !PrepareFolder(folder)) return false;
+    const std::string path = folder + "/" + name;
     // Anything in the cache's place but this user's own cache file (a symbolic link, a FIFO,
     // another user's file, a file with other names) is replaced, not followed or written into.
     struct stat st;

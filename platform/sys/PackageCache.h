@@ -18,6 +18,8 @@
 // slots; a lookup reads the directory of its folder and that folder's files and names once. The
 // file is read, not mapped: the kernel maps a file's pages in large blocks, so that a mapping of
 // a few scattered entries would cost as much memory as the whole file.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,6 +51,13 @@ std::shared_ptr<const PackageIndex> LoadPackageIndex(const std::string& root,
 // was written.
 bool WritePackageCache(const PackageIndex& index, const std::string& root,
                        const std::string& folder);
+
+// The cache files of a folder, the package index's and others kept beside it. Open gives a
+// descriptor of folder's file name for reading when it is a regular file of the reader or of root
+// that others may not write (its facts in st), else -1. Write makes the folder as
+// WritePackageCache says and puts bytes in the file's place whole or not at all.
+int OpenCacheFile(const std::string& folder, const char* name, struct stat& st);
+bool WriteCacheFile(const std::string& folder, const char* name, std::string_view bytes);
 
 // The index of folder's cache file when it holds the database under root as stamp says it is now;
 // nullptr for a missing, stale, truncated or corrupt file, one that is no regular file, or one

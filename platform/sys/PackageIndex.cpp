@@ -77,10 +77,6 @@ bool ReadRegularAt(int dir, const char* name, size_t maxBytes, std::unique_ptr<c
         size);
 }
 
-bool ReadRegular(const std::string& path, size_t maxBytes, std::string& text) {
-    return ReadRegularAt(AT_FDCWD, path.c_str(), maxBytes, text);
-}
-
 // Calls each(line) for every line of text, without its newline.
 template <typename Each>
 void ForEachLine(std::string_view text, Each each) {
@@ -101,8 +97,8 @@ std::string_view FieldValue(std::string_view line, std::string_view field) {
     return value;
 }
 
-// The other spelling of a path on a merged-/usr system: "/usr/lib/x" for "/lib/x" and the other
-// way round, for bin, sbin and the lib folders; empty for any other path.
+}  // namespace
+
 std::string MergedUsrAlias(std::string_view path) {
     static constexpr std::string_view kMerged[] = {"/bin/",   "/sbin/",  "/lib/",
                                                    "/lib32/", "/lib64/", "/libx32/"};
@@ -115,7 +111,9 @@ std::string MergedUsrAlias(std::string_view path) {
     return {};
 }
 
-}  // namespace
+bool ReadDatabaseFile(const std::string& path, size_t maxBytes, std::string& text) {
+    return ReadRegularAt(AT_FDCWD, path.c_str(), maxBytes, text);
+}
 
 // A stanza of the status file:
 //   Package: libc6
@@ -381,7 +379,7 @@ static PackageIndex::FileStamp StampOf(const std::string& path) {
 bool PackageIndex::ReadStatus(const std::string& root) {
     stamp = DatabaseStamp(root);
     std::string text;
-    if (!ReadRegular(root + "/status", kMaxFileBytes, text)) return false;
+    if (!ReadDatabaseFile(root + "/status", kMaxFileBytes, text)) return false;
     AddStatus(text);
     return true;
 }
@@ -400,7 +398,7 @@ std::shared_ptr<const PackageIndex> PackageIndex::Build(const std::string& root)
     auto index = std::make_shared<PackageIndex>();
     if (!index->ReadStatus(root)) return index;
     std::string text;
-    if (ReadRegular(root + "/diversions", kMaxFileBytes, text)) index->AddDiversions(text);
+    if (ReadDatabaseFile(root + "/diversions", kMaxFileBytes, text)) index->AddDiversions(text);
     DIR* dir = opendir((root + "/info").c_str());
     if (dir == nullptr) return index;
     std::vector<std::string> listFiles;
@@ -465,6 +463,12 @@ std::string PackageDatabase() {
     ProgramIndex& program = Program();
     std::lock_guard<std::mutex> lock(program.mutex);
     return program.root;
+}
+
+std::string PackageCacheFolder() {
+    ProgramIndex& program = Program();
+    std::lock_guard<std::mutex> lock(program.mutex);
+    return program.cache;
 }
 
 void StartPackageIndex() {

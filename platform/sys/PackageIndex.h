@@ -27,6 +27,15 @@ struct PackageRecord {
 // How a package is named in reports: "libssl3:amd64", or its bare name without an architecture.
 std::string PackageKey(const PackageRecord& record);
 
+// The other spelling of a path on a merged-/usr system: "/usr/lib/x" for "/lib/x" and the other
+// way round, for bin, sbin and the lib folders; empty for any other path.
+std::string MergedUsrAlias(std::string_view path);
+
+// Reads a file of the database up to maxBytes into text: opened without waiting and without
+// following a link, and read only when it is a regular file; false when it is not one or cannot
+// be opened.
+bool ReadDatabaseFile(const std::string& path, size_t maxBytes, std::string& text);
+
 class PackageIndex {
 public:
     // Bounds on what one index reads: a database beyond them is read up to them.
@@ -156,6 +165,7 @@ private:
 // and DefaultPackageCacheFolder().
 void SetPackageDatabase(const std::string& root, const std::string& cacheFolder = "");
 std::string PackageDatabase();
+std::string PackageCacheFolder();
 void StartPackageIndex();
 std::shared_ptr<const PackageIndex> CurrentPackageIndex();
 

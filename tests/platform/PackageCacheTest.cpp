@@ -96,6 +96,8 @@ TEST_F(PackageCacheTest, TheCacheServesWhileTheDatabaseIsUnchangedAndIsRebuiltWh
     Load();
     ListInPlace();
     EXPECT_EQ(Load()->VersionOf(kNewLibrary), "");
+    // The index read from the cache is known to be the database as it is now.
+    EXPECT_EQ(Cached()->stamp, PackageIndex::DatabaseStamp(Root()));
 
     // An upgrade rewrites the status file.
     std::string status = kv::test::ReadWholeFile(Root() + "/status");

@@ -63,4 +63,45 @@ const ModuleInfo* FindModule(const std::vector<ModuleInfo>& modules, const std::
     return nullptr;
 }
 
+FixturePackage::FixturePackage(const TempDir& dir, const std::vector<std::string>& names)
+    : database_(dir.File("db")), files_(dir.File("files")) {
+    const std::string tree = dir.File("tree");
+    std::string sums;
+    std::filesystem::create_directories(tree + files_);
+    std::filesystem::create_directories(files_);
+    for (const std::string& name : names) {
+        CopyFile(BinFile("libwalk_probe.so"), tree + files_ + "/" + name);
+        sums += RunCommand("cd " + tree + " && md5sum ." + files_ + "/" + name).out;
+    }
+    WriteFile(tree + "/DEBIAN/md5sums", sums);
+    WriteFile(tree + "/DEBIAN/control",
+              "Package: kelvane-fixture\nVersion: 1.0-1\nArchitecture: amd64\n"
+              "Maintainer: Kelvane tests <tests@kelvane.invalid>\nDescription: test fixture\n");
+    for (const char* folder : {"/info", "/updates", "/triggers"})
+        std::filesystem::create_directories(database_ + folder);
+    WriteFile(database_ + "/status", "");
+    const CommandOutcome built =
+        RunCommand("dpkg-deb --root-owner-group --build " + tree + " " + dir.File("fixture.deb"));
+    // Its own database and no log: the system's package log stays as it is.
+    const CommandOutcome install = RunCommand(
+        "dpkg --admindir=" + database_ + " --log=/dev/null --force-not-root --force-bad-path -i " +
+        dir.File("fixture.deb"));
+    installed_ = built.status == 0 && install.status == 0;
+}
+
+// dpkg --verify's lines: "??5??????   /path", a "5" in the third place for a changed sum.
+std::vector<std::string> FixturePackage::DpkgChangedSums() const {
+    const CommandOutcome verify =
+        RunCommand("dpkg --admindir=" + database_ + " --verify kelvane-fixture");
+    std::vector<std::string> paths;
+    size_t at = 0;
+    for (size_t end; (end = verify.out.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = verify.out.substr(at, end - at);
+        const size_t slash = line.find('/');
+        if (line.size() > 2 && line[2] == '5' && slash != std::string::npos)
+            paths.push_back(line.substr(slash));
+    }
+    return paths;
+}
+
 }  // namespace kv::test

@@ -31,6 +31,23 @@ private:
     bool ready_ = false;
 };
 
+// A package built with dpkg-deb --build from copies of the tests' library (libwalk_probe.so),
+// installed by dpkg into a database of its own in dir ("db"); its files lie in dir's folder
+// "files" under the names given, at their real paths, so that a process maps them as listed.
+class FixturePackage {
+public:
+    FixturePackage(const TempDir& dir, const std::vector<std::string>& names);
+    bool installed() const { return installed_; }
+    const std::string& Database() const { return database_; }
+    std::string File(const std::string& name) const { return files_ + "/" + name; }
+    // The paths whose MD5 sum dpkg --verify finds changed.
+    std::vector<std::string> DpkgChangedSums() const;
+
+private:
+    std::string database_, files_;
+    bool installed_ = false;
+};
+
 std::string BinFile(const std::string& name);
 const ModuleInfo* FindModule(const std::vector<ModuleInfo>& modules, const std::string& path);
 

@@ -58,14 +58,25 @@ const QStringList& HundredThousandRows() {
     return rows;
 }
 
+// Arg 0: every type shown; 1: DLL only, the rows' types kept from the first fill (a Show box
+// ticked); 2: DLL only, the rows typed anew at each fill (the first fill of a new list).
 void BM_FillGrid100k(benchmark::State& state) {
     const QStringList& rows = HundredThousandRows();
     kv::GridModel grid(2, kv::kListColumns);
     const QString filter = state.range(0) != 0 ? QStringLiteral("DLL") : kv::kAllTypes;
-    for (auto _ : state) benchmark::DoNotOptimize(kv::FillGrid(grid, rows, filter));
+    kv::RowTypes types;
+    types.Of(rows);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        if (state.range(0) == 2) types = kv::RowTypes();
+        benchmark::DoNotOptimize(kv::FillGrid(grid, rows, types, filter));
+    }
+    gSeconds["fill" + std::to_string(state.range(0))] =
+        std::chrono::duration<double>(Clock::now() - start).count() /
+        static_cast<double>(state.iterations());
     state.counters["rows"] = grid.Rows() - 1;
 }
-BENCHMARK(BM_FillGrid100k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillGrid100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The same into a grid that a view shows: the view is hidden while the rows go in, shown once.
 void BM_FillGrid100kShown(benchmark::State& state) {
@@ -164,6 +175,15 @@ void PrintRatio(const std::string& suffix) {
                 suffix.c_str(), refresh * 1e3, walk * 1e3, refresh / walk);
 }
 
+void PrintFillRatios() {
+    const double all = gSeconds["fill0"];
+    if (all <= 0) return;
+    std::printf(
+        "fill of 100,000 rows filtered to DLL: %.2f x the unfiltered (target at most "
+        "1.2 x), typed anew %.2f x\n",
+        gSeconds["fill1"] / all, gSeconds["fill2"] / all);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +194,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     gExtra.Stop();
+    PrintFillRatios();
     PrintRatio("");
     PrintRatio("+1000");
     return 0;

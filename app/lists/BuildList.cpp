@@ -99,13 +99,13 @@ bool BuildCurrentList(ModuleList& main, ModuleSource& source) {
         std::lock_guard lock(realPathsMutex);
         realPaths.swap(real);
     }
-    main.SetCountText(FillGrid(grid, sorted.Items(), main.Filter()));
+    main.BaseRows() = sorted.Items();
+    FillListGrid(main);
     SelectGridRow(grid, 1);
     const time_t now = ClockNow();
     const QString stamp =
         QString::fromStdString(DateText(now)) + u' ' + QString::fromStdString(TimeText(now));
     main.SetTitle(ListTitleText(stamp, sorted.ListCount()));
-    main.BaseRows() = sorted.Items();
     return true;
 }
 

@@ -56,15 +56,24 @@ QString CountText(int rows) {
 }
 
 QString FillGrid(GridModel& grid, const QStringList& rows, const QString& filter) {
+    RowTypes types;
+    return FillGrid(grid, rows, types, filter);
+}
+
+QString FillGrid(GridModel& grid, const QStringList& rows, RowTypes& types, const QString& filter) {
     grid.SetVisible(false);
     // With every type shown (as a restored list is) no row needs its type.
     QStringList shown;
     if (FilterShowsAll(filter)) {
         shown = rows;
     } else {
-        shown.reserve(rows.size());
-        for (const QString& row : rows) {
-            if (FilterShows(filter, row)) shown.append(row);
+        const TypeBoxes boxes = FilterBoxes(filter);
+        const std::vector<TypeIndex>& typeOf = types.Of(rows);
+        // Counted first, from the types alone, so that the list is made once at its size.
+        shown.reserve(std::count_if(typeOf.begin(), typeOf.end(),
+                                    [&boxes](TypeIndex type) { return boxes[type]; }));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (boxes[typeOf[static_cast<size_t>(i)]]) shown.append(rows[i]);
         }
     }
     grid.SetRows(1);
@@ -80,7 +89,8 @@ QString FillGrid(GridModel& grid, const QStringList& rows, const QString& filter
 }
 
 void FillListGrid(ModuleList& window) {
-    window.SetCountText(FillGrid(window.Grid(), window.BaseRows(), window.Filter()));
+    window.SetCountText(
+        FillGrid(window.Grid(), window.BaseRows(), window.BaseTypes(), window.Filter()));
 }
 
 void SetupListGrid(GridModel& grid, ModuleList& window, const QString& kind) {
@@ -155,11 +165,7 @@ void FilterFromToolbar(ModuleList& window, const TypeBoxes& boxes) {
 }
 
 TypeBoxes ShowFilterOnToolbar(const ModuleList& window) {
-    TypeBoxes boxes{};
-    const QString filter = window.Filter();
-    for (int i = 0; i < kTypeCount; ++i)
-        boxes[static_cast<size_t>(i)] = filter.contains(kTypeCodes[static_cast<size_t>(i)]);
-    return boxes;
+    return FilterBoxes(window.Filter());
 }
 
 }  // namespace kv

@@ -19,7 +19,10 @@ QString CountText(int rows);
 // in one batch. With none, the grid holds the header and one empty row and is disabled.
 // Returns the count text.
 QString FillGrid(GridModel& grid, const QStringList& rows, const QString& filter);
-// FillGrid of a window's grid from its base rows and filter, with its count text.
+// The same with the rows' types kept in types, for a list that is filled again.
+QString FillGrid(GridModel& grid, const QStringList& rows, RowTypes& types, const QString& filter);
+// FillGrid of a window's grid from its base rows, their types and its filter, with its count
+// text.
 void FillListGrid(ModuleList& window);
 
 // Sets the window's kind and lays out the seven columns under their headers at their designed

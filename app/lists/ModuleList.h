@@ -32,9 +32,10 @@ public:
     virtual void SetFilter(const QString& filter) = 0;
     virtual QString CountText() const = 0;  // lblDisplayCnt
     virtual void SetCountText(const QString& text) = 0;
-    virtual QStringList& BaseRows() = 0;  // lstBase: every row, in list order
-    virtual GridModel& Grid() = 0;        // Grid1: the displayed rows
-    virtual int MWidthTwips() const = 0;  // width of "M" in the window's font
+    virtual QStringList& BaseRows() = 0;          // lstBase: every row, in list order
+    RowTypes& BaseTypes() { return baseTypes_; }  // the type of each base row
+    virtual GridModel& Grid() = 0;                // Grid1: the displayed rows
+    virtual int MWidthTwips() const = 0;          // width of "M" in the window's font
     // The width a grid cell needs to show text whole, in the grid's font; 0 where nothing is
     // drawn (a list without a window).
     virtual int CellWidthTwips(const QString& text) const {
@@ -49,6 +50,9 @@ public:
     // Brings a list window that was created minimised to its normal state; its creator calls
     // this once the rows are in place.
     virtual void RestoreWindow() {}
+
+private:
+    RowTypes baseTypes_;
 };
 
 }  // namespace kv

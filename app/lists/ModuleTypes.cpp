@@ -45,27 +45,28 @@ bool IsProgramName(QStringView name) {
 
 // Windows modules that Wine maps keep lower-case names: "kernel32.dll", "winex11.drv", and
 // drivers such as "hidclass.sys".
-const QString* WindowsTypeCode(QStringView name) {
+// kOTHER when the name has no Windows ending.
+TypeIndex WindowsType(QStringView name) {
     for (size_t i = 0; i < kModuleTypes.size(); ++i) {
         const ModuleType& type = kModuleTypes[i];
         for (const char16_t* ending : {type.suffix, type.alsoEnding}) {
             if (ending != nullptr && name.endsWith(QStringView(ending), Qt::CaseInsensitive))
-                return &kTypeCodes[i];
+                return static_cast<TypeIndex>(i);
         }
     }
-    return nullptr;
+    return kOTHER;
 }
 
-QString LinuxTypeCode(QStringView name) {
+TypeIndex LinuxType(QStringView name) {
     if (name.endsWith(Latin1(kDeletedSuffix))) name.chop(kDeletedSuffix.size());
-    if (const QString* code = WindowsTypeCode(name)) return *code;
-    if (EndsWithAny(name, kFontEndings, Qt::CaseInsensitive)) return kTypeCodes[kFON];
+    if (const TypeIndex type = WindowsType(name); type != kOTHER) return type;
+    if (EndsWithAny(name, kFontEndings, Qt::CaseInsensitive)) return kFON;
     if (EndsWithAny(name, kKernelModuleEndings) || EndsWithAny(name, kDriverLibraryEndings) ||
         name.startsWith(u"libvdpau_"))
-        return kTypeCodes[kDRV];
-    if (IsSharedObject(name)) return kTypeCodes[kDLL];
-    if (IsProgramName(name)) return kTypeCodes[kEXE];
-    return kTypeCodes[kOTHER];
+        return kDRV;
+    if (IsSharedObject(name)) return kDLL;
+    if (IsProgramName(name)) return kEXE;
+    return kOTHER;
 }
 
 }  // namespace
@@ -82,18 +83,38 @@ QString AllTypes() {
     return all;
 }
 
-QString ModuleTypeCode(QStringView rowText) {
+TypeIndex ModuleTypeOf(QStringView rowText) {
     const qsizetype tab = rowText.indexOf(u'\t');
     const QStringView tested = tab < 0 ? rowText : rowText.left(tab + 1);
     for (size_t i = 0; i < kModuleTypes.size(); ++i) {
         const char16_t* suffix = kModuleTypes[i].suffix;
-        if (suffix != nullptr && tested.contains(QStringView(suffix))) return kTypeCodes[i];
+        if (suffix != nullptr && tested.contains(QStringView(suffix)))
+            return static_cast<TypeIndex>(i);
     }
-    return LinuxTypeCode(tab < 0 ? rowText : rowText.left(tab));
+    return LinuxType(tab < 0 ? rowText : rowText.left(tab));
+}
+
+QString ModuleTypeCode(QStringView rowText) {
+    return kTypeCodes[ModuleTypeOf(rowText)];
 }
 
 bool FilterShows(const QString& filter, QStringView rowText) {
     return filter.contains(ModuleTypeCode(rowText));
+}
+
+TypeBoxes FilterBoxes(const QString& filter) {
+    TypeBoxes boxes{};
+    for (size_t i = 0; i < boxes.size(); ++i) boxes[i] = filter.contains(kTypeCodes[i]);
+    return boxes;
+}
+
+const std::vector<TypeIndex>& RowTypes::Of(const QStringList& rows) {
+    if (typed_.constData() == rows.constData() && typed_.size() == rows.size()) return types_;
+    types_.clear();
+    types_.reserve(static_cast<size_t>(rows.size()));
+    for (const QString& row : rows) types_.push_back(ModuleTypeOf(row));
+    typed_ = rows;
+    return types_;
 }
 
 bool FilterShowsAll(const QString& filter) {

@@ -2,9 +2,12 @@
 // Module types and filter strings. A filter string is the codes to show, concatenated in the
 // order of kModuleTypes; all types is kAllTypes, no type the empty string.
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace kv {
 
@@ -28,7 +31,7 @@ inline constexpr std::array<ModuleType, 6> kModuleTypes = {{
 }};
 inline constexpr int kTypeCount = static_cast<int>(kModuleTypes.size());
 // The place of each type in kModuleTypes.
-enum TypeIndex : size_t { kDLL, kEXE, kFON, kDRV, kVBX, kOTHER };
+enum TypeIndex : uint8_t { kDLL, kEXE, kFON, kDRV, kVBX, kOTHER };
 static_assert(kOTHER + 1 == kModuleTypes.size());
 
 // The Show boxes, ticked or not, in kModuleTypes order.
@@ -46,11 +49,26 @@ inline const QString kAllTypes = AllTypes();
 // there, the names of Linux: a name ending in one of those in any case has that type and one
 // ending in ".sys" is DRV (Windows modules that Wine maps), font files FON, kernel modules and
 // driver libraries DRV, shared objects DLL, programs EXE, anything else OTHER.
+TypeIndex ModuleTypeOf(QStringView rowText);
 QString ModuleTypeCode(QStringView rowText);
 
 // Whether a row of that text passes the filter.
 bool FilterShows(const QString& filter, QStringView rowText);
 // Whether the filter lets every row through, whatever its type.
 bool FilterShowsAll(const QString& filter);
+// The types that the filter shows.
+TypeBoxes FilterBoxes(const QString& filter);
+
+// The types of a list's rows, worked out from their names once and kept while the list is the
+// same. It shares the rows it typed, so any change to the owner's list (Qt's copy on write) gives
+// that list rows of its own, and the next call types them anew.
+class RowTypes {
+public:
+    const std::vector<TypeIndex>& Of(const QStringList& rows);
+
+private:
+    QStringList typed_;
+    std::vector<TypeIndex> types_;
+};
 
 }  // namespace kv

@@ -129,6 +129,34 @@ TEST_F(FillGridTest, NothingToShowLeavesOneEmptyDisabledRow) {
     EXPECT_TRUE(grid_.Enabled());
 }
 
+// The window keeps its rows' types between fills; a row changed in place, a list of the same
+// size put in its place, or one grown or cut is typed again.
+TEST_F(FillGridTest, KeptTypesFollowTheRows) {
+    TestList list;
+    list.BaseRows() = rows_;
+    list.SetFilter(QStringLiteral("DLL"));
+    FillListGrid(list);
+    EXPECT_EQ(list.CountText(), QStringLiteral("4 rows displayed"));
+    const QStringList shared = list.BaseRows();  // another holder of the same rows
+    list.BaseRows()[1] = Row("NEW.DLL");
+    FillListGrid(list);
+    EXPECT_EQ(list.CountText(), QStringLiteral("5 rows displayed"));
+    EXPECT_EQ(list.Grid().TextMatrix(2, 0), QStringLiteral("NEW.DLL"));
+    QStringList programs;
+    for (qsizetype i = 0; i < rows_.size(); ++i) programs << Row("prog");
+    list.BaseRows() = programs;
+    FillListGrid(list);
+    EXPECT_EQ(list.CountText(), QStringLiteral("0 rows displayed"));
+    list.BaseRows() = shared;
+    list.BaseRows().append(Row("MORE.DLL"));
+    FillListGrid(list);
+    EXPECT_EQ(list.CountText(), QStringLiteral("5 rows displayed"));
+    list.BaseRows().removeLast();
+    list.BaseRows().removeFirst();
+    FillListGrid(list);
+    EXPECT_EQ(list.CountText(), QStringLiteral("3 rows displayed"));
+}
+
 TEST_F(FillGridTest, WindowFilterLeavesBaseRowsAlone) {
     TestList list;
     list.BaseRows() = rows_;

@@ -6,6 +6,7 @@
 #include <QTextDocument>
 #include <cmath>
 
+#include "ContextHelp.h"
 #include "FormUtil.h"
 #include "Twips.h"
 
@@ -48,6 +49,7 @@ QString AutoloadExplanation() {
 DLLBatch::DLLBatch(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DLLBatch"));
     setWindowTitle(QStringLiteral("Autoloading At Startup"));
+    SetHelpContext(this, kHelpAutoloading);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     SetGrey(this);

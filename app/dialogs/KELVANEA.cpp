@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "ContextHelp.h"
 #include "DllLogo.h"
 #include "FormUtil.h"
+#include "Help.h"
 #include "Pictures.h"
 #include "SharedObject.h"
 #include "SystemInfo.h"
@@ -66,6 +68,7 @@ QString ResourcesText(int freePercent) {
 KELVANEA::KELVANEA(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("KELVANEA"));
     setWindowTitle(QStringLiteral("About Kelvane"));
+    SetHelpContext(this, kHelpAbout);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
@@ -102,8 +105,8 @@ KELVANEA::KELVANEA(QWidget* parent) : QDialog(parent) {
 void KELVANEA::Form_Load() {
     CenterOverFrame(this);
     Label2->setText(QStringLiteral("Version ") + kVersionText);
-    lblHelp->setText(QStringLiteral("Help: ") + QString::fromStdString(ProgramDirectory()) +
-                     QStringLiteral("/KELVANE.HLP"));
+    // The help file that F1 opens, beside the program or where an installation put it.
+    lblHelp->setText(QStringLiteral("Help: ") + HelpFile());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(FitOnScreen(frameGeometry(), screen->geometry().size()));
     }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "ContextHelp.h"
 #include "FormUtil.h"
 #include "HandOff.h"
 #include "MessageBox.h"
@@ -230,6 +231,7 @@ bool ReportStatus(VersionReadStatus status) {
 DLLVER::DLLVER(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DLLVER"));
     setWindowTitle(QStringLiteral("File Version Information"));
+    SetHelpContext(this, kHelpVersionWindow);
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setSizeGripEnabled(false);

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ContextHelp.h"
 #include "FormUtil.h"
 #include "ModuleInformation.h"
 #include "MousePointer.h"
@@ -30,6 +31,7 @@ QString InfoBoxName(const QString& caption) {
 ModuleInfoWindow::ModuleInfoWindow(QWidget* parent) : QDialog(parent) {
     SetUpReadOnlyWindow(this, QStringLiteral("ModuleInfoWindow"),
                         QStringLiteral("Module Information"));
+    SetHelpContext(this, kHelpModuleInformation);
     setAutoFillBackground(true);
     SetColors(this, {QPalette::Window}, kFormGrey);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <span>
 
+#include "ContextHelp.h"
 #include "FormUtil.h"
 #include "ModuleWalk.h"
 #include "MousePointer.h"
@@ -64,6 +65,7 @@ QString CountText(size_t users, size_t dataOnly) {
 
 ProcessesWindow::ProcessesWindow(QWidget* parent) : QDialog(parent) {
     SetUpReadOnlyWindow(this, QStringLiteral("ProcessesWindow"), QStringLiteral("Processes Using"));
+    SetHelpContext(this, kHelpProcessesUsing);
     auto* layout = new QVBoxLayout(this);
     lblTitle = AddTitleLine(this, layout);
 

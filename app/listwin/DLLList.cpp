@@ -53,7 +53,7 @@ void InstallListWindowFactory() {
 
 DLLList::DLLList(QWidget* parent) : ListForm(parent) {
     setObjectName(QStringLiteral("DLLList"));
-    SetHelpContext(this, 15);
+    SetHelpContext(this, kHelpListWindow);
     if (Frame* frame = TheFrame()) setWindowIcon(frame->ListIcon());
     // A list window's grid is light grey, so that it reads apart from the current list.
     QPalette gridPalette = Grid1->palette();

@@ -47,7 +47,7 @@ ModuleSource* CurrentListSource() {
 
 DLLMain::DLLMain(QWidget* parent) : ListForm(parent) {
     setObjectName(QStringLiteral("DLLMain"));
-    SetHelpContext(this, 10);
+    SetHelpContext(this, kHelpCurrentList);
     BuildMenus();
     // A click on the header row is a click on row 0.
     Grid1->horizontalHeader()->setSectionsClickable(true);

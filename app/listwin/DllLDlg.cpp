@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "CompareLists.h"
+#include "ContextHelp.h"
 #include "DLLList.h"
 #include "FormUtil.h"
 #include "Frame.h"
@@ -44,6 +45,7 @@ ModuleList* ListByNumber(int n) {
 
 DllLDlg::DllLDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DllLDlg"));
+    SetHelpContext(this, kHelpListChoice);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon());

@@ -245,7 +245,7 @@ QMenu* ListForm::AddMenu(const QString& title, int helpContext) {
 }
 
 QMenu* ListForm::BuildListMenus() {
-    QMenu* file = AddMenu(QStringLiteral("&File"), 30);
+    QMenu* file = AddMenu(QStringLiteral("&File"), kHelpFileMenu);
     mnuSave = AddItem(file, QStringLiteral("&Save List..."), "mnuSave");
     mnuRestore = AddItem(file, QStringLiteral("&Restore Saved List..."), "mnuRestore");
     file->addSeparator();
@@ -254,15 +254,15 @@ QMenu* ListForm::BuildListMenus() {
     file->addSeparator();
     mnuQuit = AddItem(file, QStringLiteral("E&xit"), "mnuQuit");
 
-    QMenu* actions = AddMenu(QStringLiteral("&Actions"), 35);
+    QMenu* actions = AddMenu(QStringLiteral("&Actions"), kHelpActionsMenu);
     mnuRefresh = AddItem(actions, QStringLiteral("&Refresh List"), "mnuRefresh");
     mnuRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     mnuShow = AddItem(actions, QStringLiteral("&Show Lists..."), "mnuShow");
     mnuCompare = AddItem(actions, QStringLiteral("&Compare Lists..."), "mnuCompare");
-    SetHelpContext(mnuCompare, 20);
+    SetHelpContext(mnuCompare, kHelpCompare);
     mnuVersionInfo = AddItem(actions, QStringLiteral("&Version Info..."), "mnuVersionInfo");
 
-    QMenu* options = AddMenu(QStringLiteral("&Options"), 40);
+    QMenu* options = AddMenu(QStringLiteral("&Options"), kHelpOptionsMenu);
     mnuAutoload = AddItem(options, QStringLiteral("Autoloading..."), "mnuAutoload");
 
     QMenu* window = AddMenu(QStringLiteral("&Window"));

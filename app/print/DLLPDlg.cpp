@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <algorithm>
 
+#include "ContextHelp.h"
 #include "FormUtil.h"
 #include "ListPrint.h"
 #include "Twips.h"
@@ -36,6 +37,7 @@ QPushButton* Button(QWidget* parent, const QString& caption, const char* name, i
 DLLPDlg::DLLPDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DLLPDlg"));
     setWindowTitle(QStringLiteral("Print List"));
+    SetHelpContext(this, kHelpPrintList);
     // A title, a window menu and a close button; no minimise or maximise button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |

@@ -10,6 +10,23 @@ class QWidget;
 
 namespace kv {
 
+// The help contexts: each opens the topic "ctx<number>" of the help file.
+enum HelpTopic : int {
+    kHelpCurrentList = 10,
+    kHelpListWindow = 15,
+    kHelpCompare = 20,
+    kHelpFileMenu = 30,
+    kHelpActionsMenu = 35,
+    kHelpOptionsMenu = 40,
+    kHelpVersionWindow = 50,
+    kHelpModuleInformation = 55,
+    kHelpProcessesUsing = 60,
+    kHelpPrintList = 65,
+    kHelpListChoice = 70,  // Compare Lists and Show Lists
+    kHelpAutoloading = 75,
+    kHelpAbout = 80,
+};
+
 // Sets a help context number on a window, menu or menu item.
 void SetHelpContext(QObject* object, int context);
 int HelpContext(const QObject* object);

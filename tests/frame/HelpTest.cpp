@@ -12,13 +12,18 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "ContextHelp.h"
+#include "DLLVER.h"
 #include "FrameFixture.h"
 #include "Help.h"
 #include "HelpWindow.h"
 #include "MessageBox.h"
+#include "ModalDriver.h"
+#include "ModuleInfoWindow.h"
+#include "ProcessesWindow.h"
 #include "ScriptedHelp.h"
 #include "Twips.h"
 #include "frmHelpCaption.h"
@@ -177,6 +182,46 @@ TEST_F(HelpTest, F1OpensTheContextOfTheActiveListWindow) {
     EXPECT_EQ(help.Requests().size(), 2u);
 }
 
+// F1 in each dialog and information window opens its own topic, while it is open.
+TEST_F(HelpTest, F1InEachDialogOpensThatDialogsTopic) {
+    Refresh();  // two lists, so that Compare Lists opens its dialog
+    Activate(main);
+    const QString program = QCoreApplication::applicationFilePath();
+    const struct {
+        const char* dialog;
+        std::function<void()> open;
+        const char* anchor;
+    } cases[] = {
+        {"File Version Information",
+         [] { ShowVersionWindow(QString::fromStdString(VersionDir() + "one_lang32.dll")); },
+         "ctx50"},
+        {"Module Information", [&] { ShowModuleInfoWindow(program); }, "ctx55"},
+        {"Processes Using", [&] { ShowProcessesWindow(program.toStdString()); }, "ctx60"},
+        {"Print List", [&] { main->mnuPrint->trigger(); }, "ctx65"},
+        {"Compare Lists", [&] { main->mnuCompare->trigger(); }, "ctx70"},
+        {"Show Lists", [&] { main->mnuShow->trigger(); }, "ctx70"},
+        {"Autoloading At Startup", [&] { main->mnuAutoload->trigger(); }, "ctx75"},
+        {"About Kelvane", [&] { main->mnuAbout->trigger(); }, "ctx80"},
+    };
+    for (const auto& c : cases) {
+        ScriptedHelp help;
+        QString title;
+        ModalDriver driver([&](QWidget* modal) {
+            title = modal->windowTitle();
+            modal->activateWindow();  // as the window system gives a new dialog the keys
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == modal; }))
+                << c.dialog;
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && modal->isAncestorOf(focus) ? focus : modal, Qt::Key_F1);
+            CloseModal(modal);
+        });
+        c.open();
+        Flush();
+        EXPECT_EQ(title, QString::fromLatin1(c.dialog));
+        EXPECT_EQ(help.LastAnchor(), QString::fromLatin1(c.anchor)) << c.dialog;
+    }
+}
+
 TEST_F(HelpTest, F1OnAHighlightedMenuItemOpensTheContextOfTheItemOrItsMenu) {
     ScriptedHelp help;
     Refresh();
@@ -251,6 +296,13 @@ TEST_F(HelpTest, TheInstalledHelpFileOpensAtEveryContextsSection) {
         {HELP_CONTEXT, 30, "The File menu: saving, restoring and printing"},
         {HELP_CONTEXT, 35, "The Actions menu: refreshing, comparing, versions, libraries"},
         {HELP_CONTEXT, 40, "The Options menu: loading libraries when you log in"},
+        {HELP_CONTEXT, 50, "The version window"},
+        {HELP_CONTEXT, 55, "The Module Information window"},
+        {HELP_CONTEXT, 60, "The Processes Using window"},
+        {HELP_CONTEXT, 65, "The Print List dialog"},
+        {HELP_CONTEXT, 70, "Choosing lists to compare or show"},
+        {HELP_CONTEXT, 75, "The Autoloading At Startup window"},
+        {HELP_CONTEXT, 80, "The About box"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(WinHelp(frame.get(), kInstalledHelp, c.command, c.data));

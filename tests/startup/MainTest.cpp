@@ -201,6 +201,9 @@ TEST_F(MainTest, TheAboutBoxShowsTheVersionAndTheSystemsFigures) {
     WriteFile(proc.File("sys/kernel/pid_max"), "32768\n");
     WriteFile(proc.File("loadavg"), "0.52 0.58 0.59 2/16384 401234\n");
     SetSystemInfoRoot(proc.path());
+    // An installed program's help file lies in its data folder, not beside the program.
+    const QString installedHelp = QStringLiteral("/usr/share/kelvane/KELVANE.HLP");
+    SetHelpFile(installedHelp);
     frame_ = std::make_unique<DLLMDI>();
     frame_->show();
     bool seen = false;
@@ -213,7 +216,7 @@ TEST_F(MainTest, TheAboutBoxShowsTheVersionAndTheSystemsFigures) {
         EXPECT_EQ(box->Label2->text(), QStringLiteral("Version 3.0.0.3"));
         EXPECT_EQ(box->lblNotice->text(),
                   QStringLiteral("Copyright \u00A9 2026 The Kelvane developers"));
-        EXPECT_TRUE(box->lblHelp->text().endsWith(QStringLiteral("/KELVANE.HLP")));
+        EXPECT_EQ(box->lblHelp->text(), QStringLiteral("Help: ") + installedHelp);
         EXPECT_EQ(box->lblMode->text(), QStringLiteral("Enhanced Mode"));
         EXPECT_EQ(box->lblMemory->text(), QStringLiteral(" 8318418 KB Free"));
         EXPECT_EQ(box->lblResources->text(), QStringLiteral(" 50% Free"));
@@ -227,6 +230,7 @@ TEST_F(MainTest, TheAboutBoxShowsTheVersionAndTheSystemsFigures) {
     ASSERT_NE(help, nullptr);
     help->actions().constLast()->trigger();
     SetSystemInfoRoot("/proc");
+    SetHelpFile(QString());
     EXPECT_TRUE(seen);
 }
 

@@ -1,6 +1,7 @@
 // kvlist info [--json] FILE...: what the Module Information window shows of each ELF file or
 // kernel module: its package, ELF facts or .modinfo fields, whether the file on disk is the one
 // mapped, and the libraries it needs or the modules that use it.
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -17,9 +18,24 @@ struct InfoOptions {
     std::vector<std::string> paths;
 };
 
-// A caption as a JSON key: "Build ID:" gives "Build ID".
+// A caption as a JSON key, in the lower case and underscores of every kvlist key: "Build ID:"
+// gives "build_id", "Needed Libraries:" "needed_libraries".
 std::string Key(const std::string& caption) {
-    return caption.ends_with(':') ? caption.substr(0, caption.size() - 1) : caption;
+    std::string key;
+    for (char c : caption) {
+        if (c == ' ') key += '_';
+        if (c != ' ' && c != ':')
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+// A fact's value for scripts: a count as a number, nothing as null, any other text as it is.
+nlohmann::ordered_json FactValue(const std::string& value) {
+    if (value.empty()) return nullptr;
+    if (value.find_first_not_of("0123456789") == std::string::npos && value.size() < 16)
+        return std::stoull(value);
+    return value;
 }
 
 // /usr/lib/x86_64-linux-gnu/libz.so.1
@@ -47,7 +63,7 @@ void PrintJson(const std::string& path, const ModuleInformation& info) {
     out["kind"] = info.heading;
     out["message"] = info.problem;
     out["facts"] = nlohmann::ordered_json::object();
-    for (const InfoLine& line : info.lines) out["facts"][Key(line.caption)] = line.value;
+    for (const InfoLine& line : info.lines) out["facts"][Key(line.caption)] = FactValue(line.value);
     out[Key(info.listCaption)] = info.listItems;
     std::fputs(JsonLine(std::move(out)).c_str(), stdout);
 }

@@ -15,7 +15,27 @@ void ShowStrings(nlohmann::ordered_json& value) {
     for (nlohmann::ordered_json& element : value) ShowStrings(element);
 }
 
+// "+0100" as ISO 8601's extended "+01:00".
+std::string IsoText(time_t moment) {
+    struct tm local;
+    char text[40];
+    localtime_r(&moment, &local);
+    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S%z", &local);
+    if (length < 5) return std::string(text, length);
+    return std::string(text, length - 2) + ':' + std::string(text + length - 2, 2);
+}
+
 }  // namespace
+
+void AddMoment(nlohmann::ordered_json& object, const std::string& key, time_t moment) {
+    object[key] = moment != 0 ? nlohmann::ordered_json(IsoText(moment)) : nlohmann::ordered_json();
+    object[key + "_epoch"] = moment != 0 ? nlohmann::ordered_json(static_cast<long long>(moment))
+                                         : nlohmann::ordered_json();
+}
+
+nlohmann::ordered_json TextOrNull(const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
+}
 
 std::string JsonLine(nlohmann::ordered_json document) {
     ShowStrings(document);

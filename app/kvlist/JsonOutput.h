@@ -3,10 +3,19 @@
 // bytes (paths, user names, command lines, version strings, ELF facts): every string of every
 // command's document shows a byte that is not UTF-8 as its Latin-1 character, as the windows show
 // it, so that no byte is lost ("/caf\xe9/" becomes "/café/").
+#include <ctime>
 #include <nlohmann/json.hpp>
 #include <string>
 
 namespace kv {
+
+// A moment as two members for scripts: key, ISO 8601 in local time with its offset
+// ("2025-01-21T22:47:00+01:00"), and key_epoch, seconds since the epoch; both null for 0 (not
+// known).
+void AddMoment(nlohmann::ordered_json& object, const std::string& key, time_t moment);
+
+// A text that may be empty as JSON: null for empty.
+nlohmann::ordered_json TextOrNull(const std::string& text);
 
 // The document on one line, ending in LF, its strings (in every object and array) so.
 std::string JsonLine(nlohmann::ordered_json document);

@@ -3,13 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "BuildList.h"
 #include "Commands.h"
 #include "CompareLists.h"
 #include "JsonOutput.h"
+#include "MapsParser.h"
 #include "ModuleTypes.h"
+#include "PackageIndex.h"
 #include "PathText.h"
 #include "SavedListFile.h"
 
@@ -70,6 +73,54 @@ bool WriteTsv(const std::vector<Change>& changes, bool comparison, const ByteSin
     return text.empty() || sink(text);
 }
 
+// A number field of a row ("0041", "1922136") as a number; null when it is none.
+nlohmann::ordered_json NumberOrNull(const QString& field) {
+    bool number = false;
+    const qulonglong value = field.toULongLong(&number);
+    return number ? nlohmann::ordered_json(value) : nlohmann::ordered_json();
+}
+
+// A row's date and time ("01/21/2025", "10:47p") as the moment they show in local time; 0 when
+// they show none.
+time_t RowMoment(const QString& date, const QString& time) {
+    const QStringList day = date.split(u'/');
+    const QStringList clock = time.left(time.size() - 1).split(u':');
+    if (day.size() != 3 || clock.size() != 2 || !(time.endsWith(u'a') || time.endsWith(u'p')))
+        return 0;
+    struct tm fields {};
+    fields.tm_mon = day[0].toInt() - 1;
+    fields.tm_mday = day[1].toInt();
+    fields.tm_year = day[2].toInt() - 1900;
+    fields.tm_hour = clock[0].toInt() % 12 + (time.endsWith(u'p') ? 12 : 0);
+    fields.tm_min = clock[1].toInt();
+    fields.tm_isdst = -1;
+    return fields.tm_mday == 0 ? 0 : std::mktime(&fields);
+}
+
+// One row for scripts: its seven fields as the list has them (usage and size as numbers), the
+// whole path, the moment of its date and time, its package, and whether it is a file replaced
+// since it was mapped. The package is that of the system now, for a list built now only.
+nlohmann::ordered_json RowJson(const Change& row, const PackageIndex* packages) {
+    nlohmann::ordered_json one = nlohmann::ordered_json::object();
+    if (row.change != nullptr) one["change"] = row.change;
+    const std::string path = ModuleFilePath(row.fields[kPathColumn] + row.fields[kNameColumn]);
+    for (int i = 0; i < kListColumns; ++i) {
+        one[kColumns[i].jsonKey] = BytesFromText(row.fields[i]);
+        if (i == kPathColumn) one["path"] = path;
+        if (i == kTimeColumn)
+            AddMoment(one, "modified", RowMoment(row.fields[kDateColumn], row.fields[kTimeColumn]));
+    }
+    one["usage"] = NumberOrNull(row.fields[kUsageColumn]);
+    one["size"] = NumberOrNull(row.fields[kSizeColumn]);
+    const PackageRecord* owner = packages != nullptr ? packages->Owner(path) : nullptr;
+    one["package"] =
+        owner != nullptr ? nlohmann::ordered_json(PackageKey(*owner)) : nlohmann::ordered_json();
+    one["package_version"] =
+        owner != nullptr ? nlohmann::ordered_json(owner->version) : nlohmann::ordered_json();
+    one["replaced"] = path.ends_with(kDeletedSuffix);
+    return one;
+}
+
 bool WriteJson(ModuleList& list, const std::vector<Change>& changes, bool comparison,
                const ByteSink& sink) {
     nlohmann::ordered_json out;
@@ -77,13 +128,9 @@ bool WriteJson(ModuleList& list, const std::vector<Change>& changes, bool compar
     out["description"] = BytesFromText(list.Description());
     out["kind"] = comparison ? "COMPARE" : "LIST";
     out["rows"] = nlohmann::ordered_json::array();
-    for (const Change& row : changes) {
-        nlohmann::ordered_json one = nlohmann::ordered_json::object();
-        if (row.change != nullptr) one["change"] = row.change;
-        for (int i = 0; i < kListColumns; ++i)
-            one[kColumns[i].jsonKey] = BytesFromText(row.fields[i]);
-        out["rows"].push_back(std::move(one));
-    }
+    const std::shared_ptr<const PackageIndex> packages =
+        comparison ? nullptr : CurrentPackageIndex();
+    for (const Change& row : changes) out["rows"].push_back(RowJson(row, packages.get()));
     return sink(JsonLine(std::move(out)));
 }
 

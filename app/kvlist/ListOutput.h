@@ -9,8 +9,9 @@
 //         a comparison's lines begin with a Change field: Added, Removed, or Old and New for
 //         the two rows of a module whose fields changed
 //   json  one object: {"title":…,"description":…,"kind":"LIST"|"COMPARE","rows":[{"name":…,
-//         "path":…,"usage":…,"size":…,"date":…,"time":…,"version":…},…]}, a comparison's rows
-//         with "change" first
+//         "folder":…,"path":…,"usage":41,"size":1922136,"date":…,"time":…,"modified":
+//         "2025-01-21T22:47:00+01:00","modified_epoch":1737496020,"version":…,"package":…,
+//         "package_version":…,"replaced":false},…]}, a comparison's rows with "change" first
 #include <CLI/CLI.hpp>
 #include <functional>
 #include <optional>

@@ -157,18 +157,15 @@ std::string Tsv(const StaleReport& report, const std::string& by) {
     return out;
 }
 
-nlohmann::ordered_json TextOrNull(const std::string& text) {
-    return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
-}
-
 nlohmann::ordered_json ProcessJson(const StaleProcess& process) {
     nlohmann::ordered_json modules = nlohmann::ordered_json::array();
     for (const StaleModule& module : process.modules) {
-        modules.push_back({{"path", module.path},
-                           {"package", TextOrNull(module.package)},
-                           {"installed_version", TextOrNull(module.installedVersion)},
-                           {"running_version", TextOrNull(module.runningVersion)},
-                           {"upgraded", TextOrNull(LogTimeText(module.upgraded))}});
+        nlohmann::ordered_json one = {{"path", module.path},
+                                      {"package", TextOrNull(module.package)},
+                                      {"installed_version", TextOrNull(module.installedVersion)},
+                                      {"running_version", TextOrNull(module.runningVersion)}};
+        AddMoment(one, "upgraded", module.upgraded);
+        modules.push_back(std::move(one));
     }
     return {{"pid", process.pid},
             {"user", process.user},

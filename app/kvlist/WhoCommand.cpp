@@ -17,20 +17,20 @@ struct WhoOptions {
     std::vector<std::string> paths;
 };
 
-// The users under "processes", those that map the file only as data apart under "dataOnly".
+// The users under "processes", those that map the file only as data apart under "data_only".
 void PrintJson(const std::string& path, const std::vector<FileUser>& users,
                const std::string& problem) {
     nlohmann::ordered_json out;
     out["file"] = path;
     out["message"] = problem;
     out["processes"] = nlohmann::ordered_json::array();
-    out["dataOnly"] = nlohmann::ordered_json::array();
+    out["data_only"] = nlohmann::ordered_json::array();
     for (const FileUser& user : users) {
-        out[user.dataOnly ? "dataOnly" : "processes"].push_back({{"pid", user.pid},
-                                                                 {"uid", user.uid},
-                                                                 {"user", user.user},
-                                                                 {"path", user.path},
-                                                                 {"command", user.commandLine}});
+        out[user.dataOnly ? "data_only" : "processes"].push_back({{"pid", user.pid},
+                                                                  {"uid", user.uid},
+                                                                  {"user", user.user},
+                                                                  {"path", user.path},
+                                                                  {"command", user.commandLine}});
     }
     std::fputs(JsonLine(std::move(out)).c_str(), stdout);
 }

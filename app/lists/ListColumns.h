@@ -45,7 +45,7 @@ enum ListColumnIndex : size_t {
 
 inline constexpr std::array<ListColumn, 7> kColumns = {{
     {u"Name", 1, 10, 0, {1, 12, "  "}, {1, 15, "  "}, false, "Name", "name"},
-    {u"Path", 18, 13, 0, {15, 48, "  "}, {18, 48, "  "}, false, "Path", "path"},
+    {u"Path", 18, 13, 0, {15, 48, "  "}, {18, 48, "  "}, false, "Path", "folder"},
     {u"Usage", 50, 4, 0, {51, 54, " "}, {51, 54, " "}, true, "Usage", "usage"},
     {u"Size", 58, 5, 10, {56, 62, " "}, {56, 62, " "}, true, "Size", "size"},
     {u"Date", 67, 6, 0, {64, 73, " "}, {64, 73, " "}, false, "Date", "date"},

@@ -257,29 +257,57 @@ TEST_F(KvlistFormatTest, EachFormatGivesTheSameRows) {
     std::vector<ScriptRow> fromTsv;
     const std::vector<std::string> tsvLines = Lines(tsv.out);
     for (size_t i = 1; i < tsvLines.size(); ++i) fromTsv.push_back(Fields(tsvLines[i]));
-    std::vector<std::string> names{"change"};
-    for (const std::string& field : Fields(tsvLines[0]))
-        if (field != "Change")
-            names.push_back(QString::fromStdString(field).toLower().toStdString());
-    ASSERT_EQ(names.size(), 8u);
+    ASSERT_EQ(Fields(tsvLines[0]).size(), 8u);
     EXPECT_EQ(saved, fromTsv);
 
-    const nlohmann::json object = nlohmann::json::parse(json.out);
+    // JSON: the fields as the list has them (a byte that is not UTF-8 as its Latin-1
+    // character), usage and size as numbers, the whole path, the moment of date and time, and
+    // no package facts for rows of saved lists.
+    const nlohmann::ordered_json object = nlohmann::ordered_json::parse(json.out);
     EXPECT_EQ(object["title"], "Compare 05-30-1994 09:12:40(1) -> 05-31-1994 15:10:22(2)");
     EXPECT_EQ(object["description"], "");
     EXPECT_EQ(object["kind"], "COMPARE");
     ASSERT_EQ(object["rows"].size(), fromTsv.size());
+    auto shown = [](const std::string& bytes) {
+        return kv::ShownText(kv::TextFromBytes(bytes)).toStdString();
+    };
+    const std::vector<std::string> keys{"change",          "name",           "folder",  "path",
+                                        "usage",           "size",           "date",    "time",
+                                        "modified",        "modified_epoch", "version", "package",
+                                        "package_version", "replaced"};
     for (size_t i = 0; i < fromTsv.size(); ++i) {
         SCOPED_TRACE(i);
-        const nlohmann::json& row = object["rows"][i];
-        ASSERT_EQ(row.size(), 8u);
-        for (size_t f = 0; f < names.size(); ++f) {
-            // JSON is UTF-8: the byte that is not shows as its Latin-1 character.
-            EXPECT_EQ(row[names[f]].get<std::string>(),
-                      kv::ShownText(kv::TextFromBytes(fromTsv[i][f])).toStdString());
-        }
+        const nlohmann::ordered_json& row = object["rows"][i];
+        const ScriptRow& tsvRow = fromTsv[i];
+        std::vector<std::string> rowKeys;
+        for (const auto& [key, value] : row.items()) rowKeys.push_back(key);
+        EXPECT_EQ(rowKeys, keys);
+        EXPECT_EQ(row["change"], tsvRow[0]);
+        EXPECT_EQ(row["name"], shown(tsvRow[1]));
+        EXPECT_EQ(row["folder"], shown(tsvRow[2]));
+        EXPECT_EQ(row["path"], shown(tsvRow[2] + tsvRow[1]));
+        ASSERT_TRUE(row["usage"].is_number_unsigned() && row["size"].is_number_unsigned());
+        EXPECT_EQ(row["usage"], std::stoul(tsvRow[3]));
+        EXPECT_EQ(row["size"], std::stoul(tsvRow[4]));
+        EXPECT_EQ(row["date"], tsvRow[5]);
+        EXPECT_EQ(row["time"], tsvRow[6]);
+        EXPECT_EQ(row["version"], tsvRow[7]);
+        EXPECT_TRUE(row["modified"].is_string() && row["modified_epoch"].is_number_integer());
+        EXPECT_TRUE(row["package"].is_null() && row["package_version"].is_null());
+        EXPECT_EQ(row["replaced"], false);
     }
-    EXPECT_EQ(object["rows"][2]["path"], "/opt/caf\u00e9/lib/");
+    // "01/21/2025" "10:47p" in local time, with the zone's offset that day.
+    const nlohmann::ordered_json& late = object["rows"][2];
+    const time_t moment = kv::test::LocalMoment(2025, 1, 21, 22, 47, 0);
+    EXPECT_EQ(late["modified_epoch"], static_cast<long long>(moment));
+    std::tm local{};
+    localtime_r(&moment, &local);
+    char offset[8];
+    std::strftime(offset, sizeof offset, "%z", &local);
+    EXPECT_EQ(late["modified"],
+              "2025-01-21T22:47:00" + std::string(offset, 3) + ":" + std::string(offset + 3));
+    EXPECT_EQ(object["rows"][0]["modified_epoch"],
+              static_cast<long long>(kv::test::LocalMoment(1992, 3, 10, 3, 10, 0)));
 }
 
 TEST_F(KvlistFormatTest, TypesKeepOnlyTheirModules) {
@@ -341,8 +369,9 @@ TEST_F(KvlistListTest, ListGivesTheProgramsVersionsWithAndWithoutTheIndexsCache)
         ASSERT_EQ(list.status, 0) << list.err;
         const nlohmann::json json = nlohmann::json::parse(list.out);
         for (const auto& row : json["rows"]) {
-            const std::string path =
-                row["path"].get<std::string>() + row["name"].get<std::string>();
+            const std::string path = row["path"];
+            EXPECT_EQ(path, row["folder"].get<std::string>() + row["name"].get<std::string>());
+            EXPECT_EQ(row["package_version"].is_string(), !index->VersionOf(path).empty()) << path;
             std::string version = kv::FileVersionText(path);
             if (version.empty()) version = index->VersionOf(path);
             EXPECT_EQ(row["version"].get<std::string>(), version) << path;

@@ -46,6 +46,9 @@ TEST_F(KvlistStaleTest, AProcessRunningADeletedLibraryIsListedInEveryForm) {
     ASSERT_EQ((*it)["modules"].size(), 1u);
     EXPECT_EQ((*it)["modules"][0]["path"], mapped_);
     EXPECT_TRUE((*it)["modules"][0]["package"].is_null());
+    // Not upgraded by a package: no moment, in either of its forms.
+    EXPECT_TRUE((*it)["modules"][0]["upgraded"].is_null());
+    EXPECT_TRUE((*it)["modules"][0]["upgraded_epoch"].is_null());
 
     for (const char* by : {"unit", "process", "module"}) {
         const kv::test::CommandOutcome text = Stale(std::string("--by ") + by);

@@ -94,7 +94,7 @@ TEST_F(KvlistWhoTest, ADeletedLibraryIsFoundUnderItsMappedName) {
 }
 
 // A process that maps a library only as data is not one of its users: the walk does not count
-// it, and who lists it apart, after the users under a line that says so (under "dataOnly" in
+// it, and who lists it apart, after the users under a line that says so (under "data_only" in
 // JSON). With no user left the file has none.
 TEST_F(KvlistWhoTest, AProcessMappingALibraryOnlyAsDataIsListedApart) {
     const std::string library = Library("libread.so");
@@ -121,7 +121,7 @@ TEST_F(KvlistWhoTest, AProcessMappingALibraryOnlyAsDataIsListedApart) {
         return out;
     };
     EXPECT_EQ(pids(json["processes"]), std::vector<pid_t>{user.pid()});
-    EXPECT_EQ(pids(json["dataOnly"]), std::vector<pid_t>{reader.pid()});
+    EXPECT_EQ(pids(json["data_only"]), std::vector<pid_t>{reader.pid()});
 
     user.Stop();
     const Outcome none = Kvlist(library);

@@ -138,9 +138,7 @@ kv::test::CommandOutcome MeasureAlone(const kv::test::TempDir& dir, const std::s
 // libc's whole path and usage in kvlist list's JSON.
 std::pair<std::string, double> LibcOf(const nlohmann::json& list) {
     for (const nlohmann::json& row : list["rows"]) {
-        if (row["name"] == "libc.so.6")
-            return {row["path"].get<std::string>() + "libc.so.6",
-                    std::stod(row["usage"].get<std::string>())};
+        if (row["name"] == "libc.so.6") return {row["path"], row["usage"]};
     }
     return {};
 }

@@ -425,8 +425,10 @@ TEST(KvlistInfoTest, OneBlockAFileItsProblemsAndTheExitStatus) {
     const auto object = nlohmann::json::parse(json.out);
     EXPECT_EQ(object["kind"], "ELF File");
     EXPECT_EQ(object["message"], "");
-    EXPECT_EQ(object["facts"]["SONAME"], "libkvprobe.so.7");
-    EXPECT_EQ(object["facts"]["Mapped File"], "No process maps this file now");
+    EXPECT_EQ(object["facts"]["soname"], "libkvprobe.so.7");
+    EXPECT_EQ(object["facts"]["mapped_file"], "No process maps this file now");
+    EXPECT_TRUE(object["facts"]["rpath"].is_null());
+    EXPECT_TRUE(object["needed_libraries"].is_array());
 
     EXPECT_EQ(kv::test::RunCommand(kvlist).status, 2);
 }

@@ -50,17 +50,6 @@ void FillProcessList(QTreeWidget* list, std::span<const FileUser> users) {
     for (QTreeWidgetItem* item : items) item->setToolTip(2, item->text(2));
 }
 
-// "3 processes", "1 process; 2 more map it only as data".
-QString CountText(size_t users, size_t dataOnly) {
-    QString text = users == 0 && dataOnly == 0 ? QStringLiteral("No process maps this file")
-                   : users == 0                ? QStringLiteral("No process maps this file as code")
-                   : users == 1                ? QStringLiteral("1 process")
-                                               : QStringLiteral("%1 processes").arg(users);
-    if (dataOnly == 1) text += QStringLiteral("; 1 more maps it only as data");
-    if (dataOnly > 1) text += QStringLiteral("; %1 more map it only as data").arg(dataOnly);
-    return text;
-}
-
 }  // namespace
 
 ProcessesWindow::ProcessesWindow(QWidget* parent) : QDialog(parent) {
@@ -118,8 +107,9 @@ void ProcessesWindow::cmdRefresh_Click() {
     FillProcessList(lstDataOnly, all.subspan(userCount));
     lblDataOnly->setVisible(userCount < users.size());
     lstDataOnly->setVisible(userCount < users.size());
-    lblCount->setText(found ? CountText(userCount, users.size() - userCount)
-                            : QString::fromLocal8Bit(problem.c_str()));
+    lblCount->setText(
+        found ? QString::fromStdString(UserCountText(userCount, users.size() - userCount))
+              : QString::fromLocal8Bit(problem.c_str()));
     SetMousePointer(vbDefault);
 }
 

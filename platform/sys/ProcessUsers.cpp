@@ -286,4 +286,14 @@ bool FindFileUsers(const std::string& path, const std::string& procRoot,
     return true;
 }
 
+std::string UserCountText(size_t users, size_t dataOnly) {
+    std::string text = users == 0 && dataOnly == 0 ? "No process maps this file"
+                       : users == 0                ? "No process maps this file as code"
+                       : users == 1                ? "1 process"
+                                                   : std::to_string(users) + " processes";
+    if (dataOnly == 1) text += "; 1 more maps it only as data";
+    if (dataOnly > 1) text += "; " + std::to_string(dataOnly) + " more map it only as data";
+    return text;
+}
+
 }  // namespace kv

@@ -39,6 +39,10 @@ std::vector<FileUser> ProcessesMapping(const MappedIdentity& file, const std::st
 // file only as data.
 size_t UserCount(const std::vector<FileUser>& found);
 
+// The count that Processes Using shows: "3 processes", "1 process; 2 more map it only as data",
+// "No process maps this file as code; 1 more maps it only as data".
+std::string UserCountText(size_t users, size_t dataOnly);
+
 // What heads the processes that map a file only as data, where they are listed apart.
 inline constexpr char kDataOnlyHeading[] = "Mapped only as data, not counted as users:";
 

@@ -87,8 +87,9 @@ void Disarm(int folder) {
 
 // A writer that is gone: no process has its number, and nothing holds its file's lock.
 bool WriterGone(int folder, const char* name, std::string_view pid) {
+    const std::string digits(pid);
     char* end = nullptr;
-    const long number = std::strtol(std::string(pid).c_str(), &end, 10);
+    const long number = std::strtol(digits.c_str(), &end, 10);
     if (number <= 0 || number == getpid() || *end != 0) return false;
     if (kill(static_cast<pid_t>(number), 0) == 0 || errno != ESRCH) return false;
     // Only this user's regular files, and nothing else is even opened.

@@ -157,9 +157,12 @@ void AddListOutputOptions(CLI::App& command, ListOutput& output) {
         ->type_name("TYPES")
         ->delimiter(',')
         ->check(CLI::IsMember(codes, CLI::ignore_case));
+    AddOutputFileOption(command, output.file);
+}
+
+void AddOutputFileOption(CLI::App& command, std::optional<std::string>& file) {
     command
-        .add_option("-o,--output", output.file,
-                    "Write into FILE, replacing it only once all is written")
+        .add_option("-o,--output", file, "Write into FILE, replacing it only once all is written")
         ->type_name("FILE");
 }
 

@@ -32,6 +32,9 @@ struct ListOutput {
 // Adds --format, --types and -o to the command.
 void AddListOutputOptions(CLI::App& command, ListOutput& output);
 
+// Adds -o FILE, --output FILE, which every command that writes one document has.
+void AddOutputFileOption(CLI::App& command, std::optional<std::string>& file);
+
 // Removes from the list's base rows those whose type --types leaves out.
 void KeepListedTypes(ModuleList& list, const ListOutput& output);
 

@@ -198,10 +198,7 @@ Command AddMetricsCommand(CLI::App& kvlist) {
         "Write the modules' usage and the processes that run replaced code in Prometheus's text "
         "format, for node_exporter's textfile collector: one series a module, its path, package "
         "and version as labels.");
-    command
-        ->add_option("-o,--output", options->file,
-                     "Write into FILE, replacing it only once all is written")
-        ->type_name("FILE");
+    AddOutputFileOption(*command, options->file);
     return {command, [options] { return RunMetrics(*options); }};
 }
 

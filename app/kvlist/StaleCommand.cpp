@@ -228,10 +228,7 @@ Command AddStaleCommand(CLI::App& kvlist) {
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "tsv", "json"}))
         ->capture_default_str();
-    command
-        ->add_option("-o,--output", options->file,
-                     "Write into FILE, replacing it only once all is written")
-        ->type_name("FILE");
+    AddOutputFileOption(*command, options->file);
     return {command, [options] { return RunStale(*options); }};
 }
 

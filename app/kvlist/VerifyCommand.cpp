@@ -124,10 +124,7 @@ Command AddVerifyCommand(CLI::App& kvlist) {
         ->type_name("FORMAT")
         ->check(CLI::IsMember({"text", "tsv", "json"}))
         ->capture_default_str();
-    command
-        ->add_option("-o,--output", options->file,
-                     "Write into FILE, replacing it only once all is written")
-        ->type_name("FILE");
+    AddOutputFileOption(*command, options->file);
     command->add_flag("--all", options->all, "List every module, the verified ones too");
     command
         ->add_option("--admindir", options->database,

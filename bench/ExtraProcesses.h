@@ -1,6 +1,7 @@
 #pragma once
-// Extra processes for the benchmarks that walk the system: 1,000 processes, each mapping five of
-// 200 distinct copies of a small library, started once and stopped by their ids.
+// Extra processes for the benchmarks that walk the system: 1,000 processes (KELVANE_BENCH_EXTRA=<n>
+// starts n), each mapping five of 200 distinct copies of a small library, started once and
+// stopped by their ids.
 // WALK_MAPPER and WALK_PROBE name the mapping program and the library (bench/walk.cmake).
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +21,10 @@ extern char** environ;
 
 namespace kvbench {
 
-inline constexpr int kExtraProcesses = 1000;
+inline int ExtraProcessCount() {
+    const char* count = std::getenv("KELVANE_BENCH_EXTRA");
+    return count != nullptr ? std::max(1, std::atoi(count)) : 1000;
+}
 inline constexpr int kDistinctLibraries = 200;
 inline constexpr int kLibrariesPerProcess = 5;
 
@@ -59,7 +64,7 @@ public:
         if (pipe2(ready, O_CLOEXEC) != 0) return;
         std::mt19937 random(7);
         constexpr unsigned kGroups = kDistinctLibraries / kLibrariesPerProcess;
-        for (int p = 0; p < kExtraProcesses; ++p) {
+        for (int p = 0, n = ExtraProcessCount(); p < n; ++p) {
             std::vector<std::string> args{WALK_MAPPER, "--sleep"};
             const unsigned group = static_cast<unsigned>(random() % kGroups);
             for (unsigned k = 0; k < kLibrariesPerProcess; ++k)

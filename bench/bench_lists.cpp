@@ -171,7 +171,7 @@ BENCHMARK(BM_Refresh)->Arg(1)->Unit(benchmark::kMillisecond);
 void PrintRatio(const std::string& suffix) {
     const double walk = gSeconds["walk" + suffix], refresh = gSeconds["refresh" + suffix];
     if (walk <= 0 || refresh <= 0) return;
-    std::printf("refresh%s %.2f ms, bare walk with rows %.2f ms: %.2f x (target at most 1.5 x)\n",
+    std::printf("refresh%s %.2f ms, bare walk with rows %.2f ms: %.2f x (target at most 1.2 x)\n",
                 suffix.c_str(), refresh * 1e3, walk * 1e3, refresh / walk);
 }
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,13 +147,35 @@ double FirstWalkResidentBytes() {
     return static_cast<double>(StatusKiB("VmHWM:") - before) * 1024.0;
 }
 
+// CPU seconds of this process, every thread's.
+double CpuSeconds() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
+
+size_t ProcessCount() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        count += name.find_first_not_of("0123456789") == std::string::npos ? 1 : 0;
+    }
+    return count;
+}
+
 void BM_Walk(benchmark::State& state) {
     Prepare(state);
     size_t rows = 0;
+    const double cpu = CpuSeconds();
     auto start = Clock::now();
     for (auto _ : state) rows = WalkWithRows();
     gSeconds[Key("walk", state)] = std::chrono::duration<double>(Clock::now() - start).count() /
                                    static_cast<double>(state.iterations());
+    const double processes = static_cast<double>(ProcessCount());
+    gFigures[Key("cpu", state)] =
+        (CpuSeconds() - cpu) / static_cast<double>(state.iterations()) / processes;
+    state.counters["processes"] = processes;
     state.counters["modules"] = static_cast<double>(rows);
     double peak = PeakExtraHeapBytes();
     gFigures[Key("peak", state)] = peak;
@@ -189,10 +212,11 @@ void PrintRatios(const char* suffix) {
     std::string s(suffix);
     double walk = gSeconds["walk" + s], floor = gSeconds["floor" + s], lsof = gSeconds["lsof" + s];
     std::printf("%-28s walk %8.2f ms  floor %8.2f ms  lsof %8.2f ms\n",
-                s.empty() ? "machine as it is:" : "with 1,000 extra processes:", walk * 1e3,
-                floor * 1e3, lsof * 1e3);
+                s.empty() ? "machine as it is:" : "with extra processes:", walk * 1e3, floor * 1e3,
+                lsof * 1e3);
     std::printf("%-28s walk vs floor %.2fx faster (target 2x), vs lsof %.2fx faster (target 5x)\n",
                 "", floor / walk, lsof / walk);
+    std::printf("%-28s CPU %.1f us a process\n", "", gFigures["cpu" + s] * 1e6);
     std::printf("%-28s peak extra heap %.0f KiB = %.2f x the %.0f KiB of text (target <= 2x)\n", "",
                 gFigures["peak" + s] / 1024, gFigures["peak" + s] / gFigures["text" + s],
                 gFigures["text" + s] / 1024);

@@ -1,8 +1,11 @@
 #include "Pictures.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <algorithm>
+#include <cmath>
 
 namespace kv {
 namespace {
@@ -18,8 +21,11 @@ const QColor kOchre(192, 160, 0);
 const QColor kRed(192, 0, 0);
 const QColor kGreen(0, 128, 0);
 
-QPixmap Blank(int size) {
-    QPixmap pixmap(size, size);
+// A transparent square of size logical pixels, with ratio device pixels to each of them.
+QPixmap Blank(int size, qreal ratio) {
+    const int pixels = static_cast<int>(std::ceil(size * ratio));
+    QPixmap pixmap(pixels, pixels);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     return pixmap;
 }
@@ -145,47 +151,57 @@ void DrawLightning(QPainter& p) {
     p.drawPolygon(QPolygonF({{13, 0}, {7, 7}, {11, 7}, {7, 13}, {16, 5}, {12, 5}, {16, 0}}));
 }
 
+// The drawing in logical pixels, painted at every device pixel of the sharpest screen, so that
+// a scaled screen shows it sharp rather than enlarged.
 template <typename Draw>
-QPixmap Rendered(int size, Draw draw) {
-    QPixmap pixmap = Blank(size);
+QPixmap Rendered(int size, Draw draw, qreal ratio = PictureRatio()) {
+    QPixmap pixmap = Blank(size, ratio);
     QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, ratio > 1);
     draw(p);
     return pixmap;
 }
 
 }  // namespace
 
-QPixmap ToolbarPicture(int index) {
-    return Rendered(kToolbarPictureSize, [index](QPainter& p) {
-        switch (index) {
-            case 0:
-                DrawDiskette(p);
-                break;
-            case 1:
-                DrawFolder(p);
-                break;
-            case 2:
-                DrawPrinter(p);
-                break;
-            case 3:
-                LinedPage(p, 4, 1, 14, 20);
-                break;
-            case 4:
-                DrawTwoPages(p, true);
-                break;
-            case 5:
-                DrawArrowDown(p);
-                break;
-            case 6:
-                DrawArrowUp(p);
-                break;
-            case 7:
-                DrawLightning(p);
-                break;
-            default:
-                break;
-        }
-    });
+qreal PictureRatio() {
+    return qGuiApp ? std::max<qreal>(1, qGuiApp->devicePixelRatio()) : 1;
+}
+
+QPixmap ToolbarPicture(int index, qreal ratio) {
+    return Rendered(
+        kToolbarPictureSize,
+        [index](QPainter& p) {
+            switch (index) {
+                case 0:
+                    DrawDiskette(p);
+                    break;
+                case 1:
+                    DrawFolder(p);
+                    break;
+                case 2:
+                    DrawPrinter(p);
+                    break;
+                case 3:
+                    LinedPage(p, 4, 1, 14, 20);
+                    break;
+                case 4:
+                    DrawTwoPages(p, true);
+                    break;
+                case 5:
+                    DrawArrowDown(p);
+                    break;
+                case 6:
+                    DrawArrowUp(p);
+                    break;
+                case 7:
+                    DrawLightning(p);
+                    break;
+                default:
+                    break;
+            }
+        },
+        ratio);
 }
 
 QPixmap CompareDisabledPicture() {

@@ -9,9 +9,14 @@ namespace kv {
 inline constexpr int kToolbarPictureSize = 22;
 inline constexpr int kIconSize = 32;
 
+// Device pixels to a logical pixel on the sharpest screen (at least 1): what pictures are
+// drawn at.
+qreal PictureRatio();
+
 // Toolbar buttons 0-7: diskette, opening folder, printer, page of lines, two pages (compare),
 // arrow down onto layers (load), arrow up from layers (decrement), lightning onto layers (unload).
-QPixmap ToolbarPicture(int index);
+// Drawn at ratio device pixels to each of its 22 x 22 logical pixels.
+QPixmap ToolbarPicture(int index, qreal ratio = PictureRatio());
 // The compare button while fewer than two lists exist: the two pages dotted and empty.
 QPixmap CompareDisabledPicture();
 

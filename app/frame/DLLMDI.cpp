@@ -60,6 +60,11 @@ constexpr std::array<ToolButton, kToolbarButtons> kToolButtons = {{
     {3030, "TBB/Unload DLL", &kActionUnload},
 }};
 
+// A button's caption: its Tag after "TBB/".
+QString TagCaption(const QString& tag) {
+    return tag.mid(4);
+}
+
 // The Show boxes stand side by side from here on, each as wide as this.
 constexpr int kTypeBoxLeft = 720;
 constexpr int kTypeBoxWidth = 750;
@@ -170,7 +175,10 @@ void DLLMDI::BuildToolbar() {
     for (int i = 0; i < kToolbarButtons; ++i) {
         auto* button = new QPushButton(pnlTool);
         button->setObjectName(QStringLiteral("cmdtbb%1").arg(i));
-        button->setProperty("Tag", QString::fromLatin1(kToolButtons[i].tag));
+        const QString tag = QString::fromLatin1(kToolButtons[i].tag);
+        button->setProperty("Tag", tag);
+        // A picture without text: a screen reader says the caption the pointer would show.
+        button->setAccessibleName(TagCaption(tag));
         button->setIcon(QIcon(ToolbarPicture(i)));
         button->setIconSize(QSize(kToolbarPictureSize, kToolbarPictureSize));
         button->setFocusPolicy(Qt::NoFocus);
@@ -206,6 +214,7 @@ void DLLMDI::BuildTypePanel() {
         auto* box = new QCheckBox(QString::fromUtf16(kModuleTypes[static_cast<size_t>(i)].caption),
                                   pnlShowModules);
         box->setObjectName(QStringLiteral("chkShowMod%1").arg(i));
+        box->setAccessibleName(box->text());
         box->setFocusPolicy(Qt::NoFocus);
         box->setChecked(true);
         PlaceTwips(box, kTypeBoxLeft + i * kTypeBoxWidth, 0, kTypeBoxWidth, 225);
@@ -630,7 +639,7 @@ void DLLMDI::StopTimer() {
 // The caption window is made the first time and only hidden and shown after that.
 void DLLMDI::ShowCaptionWindow(const QObject* control) {
     if (!caption_) caption_ = new frmHelpCaption(this);
-    caption_->ShowCaption(control->property("Tag").toString().mid(4));
+    caption_->ShowCaption(TagCaption(control->property("Tag").toString()));
 }
 
 void DLLMDI::HideCaptionWindow() {

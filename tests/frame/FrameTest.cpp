@@ -1,5 +1,6 @@
 // The frame: its toolbar and type boxes, the menus it shows, the action route into the active
 // child, the filter switch and the creation of the current list window.
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QFrame>
@@ -13,6 +14,7 @@
 #include "FrameFixture.h"
 #include "MessageBox.h"
 #include "ModalDriver.h"
+#include "Pictures.h"
 #include "Twips.h"
 
 namespace kv::test {
@@ -103,6 +105,32 @@ TEST_F(FrameTest, ToolbarButtonsStandAtTheirPlacesWithTheirTagsAndPictures) {
     // The switch box is gone from view once the focus was handed over.
     EXPECT_FALSE(frame->txtcmmt->isVisible());
     EXPECT_TRUE(frame->txtcmmt->text().isEmpty());
+}
+
+// What a screen reader says for a control.
+QString SpokenName(QWidget* control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+TEST_F(FrameTest, ScreenReadersNameEachButtonByItsCaptionAndEachShowBox) {
+    for (QPushButton* button : frame->cmdtbb)
+        EXPECT_EQ(SpokenName(button), button->property("Tag").toString().mid(4));
+    EXPECT_EQ(SpokenName(frame->cmdtbb[kUnloadButton]), QStringLiteral("Unload DLL"));
+    for (QCheckBox* box : frame->chkShowMod) EXPECT_EQ(SpokenName(box), box->text());
+}
+
+// On a screen of two device pixels to a pixel, each picture is drawn at every device pixel,
+// not enlarged from its 22 x 22: its lines stay as thin as one pixel of the screen.
+TEST(ToolbarPictures, AScaledScreenGetsPicturesDrawnAtItsOwnPixels) {
+    for (int i = 0; i < kToolbarButtons; ++i) {
+        const QPixmap sharp = ToolbarPicture(i, 2.0);
+        EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+        EXPECT_EQ(sharp.size(), QSize(44, 44)) << i;
+        const QImage enlarged = ToolbarPicture(i, 1.0).toImage().scaled(44, 44);
+        EXPECT_NE(sharp.toImage().convertToFormat(enlarged.format()), enlarged) << i;
+    }
+    EXPECT_EQ(ToolbarPicture(0).devicePixelRatio(), PictureRatio());
 }
 
 TEST_F(FrameTest, CompareButtonShowsTheDottedPictureUntilTwoListsExist) {

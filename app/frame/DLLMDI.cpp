@@ -299,11 +299,9 @@ QList<QMdiSubWindow*> DLLMDI::Children(bool minimised) const {
 
 void DLLMDI::mnuCascade_Click() {
     const QList<QMdiSubWindow*> open = Children(false);
-    std::vector<QSize> sizes;
-    for (QMdiSubWindow* sub : open) sizes.push_back(sub->size());
     const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     const std::vector<QRect> places =
-        CascadeLayout(mdi_->viewport()->size(), sizes,
+        CascadeLayout(mdi_->viewport()->size(), static_cast<int>(open.size()),
                       TwipsToPixels(QSize(kListWindowWidth, kListWindowHeight)), step);
     for (int i = 0; i < open.size(); ++i) open[i]->setGeometry(places[static_cast<size_t>(i)]);
 }

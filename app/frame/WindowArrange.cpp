@@ -5,13 +5,14 @@
 
 namespace kv {
 
-std::vector<QRect> CascadeLayout(QSize area, const std::vector<QSize>& sizes, QSize designed,
-                                 int step) {
+std::vector<QRect> CascadeLayout(QSize area, int count, QSize designed, int step) {
     std::vector<QRect> out;
-    out.reserve(sizes.size());
+    if (count <= 0) return out;
+    out.reserve(static_cast<size_t>(count));
+    const int others = (count - 1) * step;
+    const QSize shown = (area - QSize(others, others)).expandedTo(designed).boundedTo(area);
     int run = 0;
-    for (const QSize& size : sizes) {
-        const QSize shown = size.expandedTo(designed).boundedTo(area);
+    for (int i = 0; i < count; ++i) {
         QPoint at(run * step, run * step);
         if (at.x() + shown.width() > area.width() || at.y() + shown.height() > area.height()) {
             run = 0;

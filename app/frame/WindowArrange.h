@@ -8,11 +8,12 @@
 
 namespace kv {
 
-// Cascade: each window keeps its size, or the designed size when it is smaller, cut to the area;
-// the first stands in the corner and each next one step lower and to the right. A window that
-// would pass the area's right or bottom edge starts a new run in the corner.
-std::vector<QRect> CascadeLayout(QSize area, const std::vector<QSize>& sizes, QSize designed,
-                                 int step);
+// Cascade of count windows: all of one size, the area less a step a window after the first (so
+// that the last of them ends in the far corner and every title shows), but never smaller than
+// designed nor larger than the area; the first stands in the corner and each next one step lower
+// and to the right. A window that would pass the area's right or bottom edge starts a new run
+// in the corner.
+std::vector<QRect> CascadeLayout(QSize area, int count, QSize designed, int step);
 
 // Tile: count windows in rows and columns over the whole area, as many columns as fit at
 // minWidth (at least one, and no more than rows), the last row's windows sharing its width.

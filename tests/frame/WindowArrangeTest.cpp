@@ -14,14 +14,19 @@ namespace kv::test {
 namespace {
 
 TEST(WindowArrangeTest, CascadeStepsDownAndRightAndStartsAgainAtTheEdge) {
-    const std::vector<QRect> places = CascadeLayout(
-        QSize(800, 500), {QSize(100, 100), QSize(700, 300), QSize(590, 365), QSize(900, 900)},
-        QSize(590, 365), 20);
-    ASSERT_EQ(places.size(), 4u);
-    EXPECT_EQ(places[0], QRect(0, 0, 590, 365));    // never smaller than designed
-    EXPECT_EQ(places[1], QRect(20, 20, 700, 365));  // a wider window keeps its width
-    EXPECT_EQ(places[2], QRect(40, 40, 590, 365));
-    EXPECT_EQ(places[3], QRect(0, 0, 800, 500));  // cut to the area, and back in the corner
+    // Three of one size, the last ending in the far corner.
+    EXPECT_EQ(CascadeLayout(QSize(800, 500), 3, QSize(590, 365), 20),
+              (std::vector<QRect>{{0, 0, 760, 460}, {20, 20, 760, 460}, {40, 40, 760, 460}}));
+    // Never smaller than designed: the run starts again in the corner.
+    const std::vector<QRect> many = CascadeLayout(QSize(800, 500), 9, QSize(590, 365), 20);
+    ASSERT_EQ(many.size(), 9u);
+    EXPECT_EQ(many[0], QRect(0, 0, 640, 365));
+    EXPECT_EQ(many[6], QRect(120, 120, 640, 365));
+    EXPECT_EQ(many[7], QRect(0, 0, 640, 365));
+    // Never larger than the area.
+    EXPECT_EQ(CascadeLayout(QSize(400, 300), 1, QSize(590, 365), 20),
+              (std::vector<QRect>{{0, 0, 400, 300}}));
+    EXPECT_TRUE(CascadeLayout(QSize(400, 300), 0, QSize(590, 365), 20).empty());
 }
 
 TEST(WindowArrangeTest, TileMakesRowsAndColumnsOfUsableWidth) {
@@ -84,6 +89,33 @@ TEST_F(ArrangeTest, CascadeKeepsTheDesignedSizeWithinTheFrame) {
         corners.insert(g.topLeft());
     }
     EXPECT_GT(corners.size(), 1);
+}
+
+// From the start layout (the current list filling the frame) with two more windows, every
+// title bar shows after a cascade: no window above another covers the middle of its title.
+TEST_F(FrameTest, CascadeShowsEveryTitle) {
+    frame->resize(1200, 800);
+    Refresh();
+    Refresh();
+    main->SubWindow()->setGeometry(frame->MdiArea()->viewport()->rect());
+    Activate(main);
+    QApplication::processEvents();
+    for (QMenu* menu : main->Menus()) {
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() == QLatin1String("mnuCascade")) a->trigger();
+        }
+    }
+    QApplication::processEvents();
+    const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList(QMdiArea::StackingOrder);
+    ASSERT_EQ(windows.size(), 3);
+    const int step = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame.get());
+    for (int i = 0; i < windows.size(); ++i) {
+        const QRect g = windows[i]->geometry();
+        const QPoint title(g.center().x(), g.top() + step / 2);
+        for (int above = i + 1; above < windows.size(); ++above)
+            EXPECT_FALSE(windows[above]->geometry().contains(title)) << i << " under " << above;
+    }
+    EXPECT_LT(main->SubWindow()->width(), frame->MdiArea()->viewport()->width());
 }
 
 TEST_F(ArrangeTest, TileGivesEachWindowAUsableWidthWithoutOverlap) {

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -366,7 +367,7 @@ void DLLMDI::SetQuitHandler(std::function<void()> handler) {
 
 void DLLMDI::MDIForm_Load(const QString& commandLine) {
     loaded_ = true;
-    setGeometry(TwipsToPixels(150, 885, kFrameWidth, kFrameHeight));
+    setGeometry(QRect(TwipsToPixels(150, 885, 0, 0).topLeft(), RestoredSize()));
     if (!commandLine.isEmpty()) {
         showMinimized();
         return;
@@ -378,6 +379,24 @@ void DLLMDI::MDIForm_Load(const QString& commandLine) {
     SetCommandsEnabled(true);
     FocusHandOver();
     CreateMainList();
+}
+
+// The frame's designed size holds too little for the current list in this toolkit's menu bar,
+// toolbar and borders: restored, the frame is at least as large as the menu bar, the toolbar, the
+// status bar and the current list at its designed place and size (a margin as wide on its far
+// sides), so that it opens whole; and no larger than the screen.
+QSize DLLMDI::RestoredSize() const {
+    const int border = 2 * mdi_->frameWidth();
+    const int margin = 2 * kListWindowMargin;
+    const QSize list(TwipsToPixelsX(kListWindowWidth + margin) + border,
+                     TwipsToPixelsY(kListWindowHeight + margin) + border);
+    QSize size =
+        TwipsToPixels(QSize(kFrameWidth, kFrameHeight))
+            .expandedTo(list + QSize(0, menuBar()->sizeHint().height() + pnlTool->height() +
+                                            statusBar()->sizeHint().height()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    return size;
 }
 
 // The menus and the toolbar, off while the splash is up so that no command starts before the

@@ -162,6 +162,7 @@ private:
     void SubWindowActivated();
     void CreateMainList();
     void SetCommandsEnabled(bool enabled);
+    QSize RestoredSize() const;
     void ShowSplash();
     void FocusHandOver();
     void FillWindowList(QMenu* menu);

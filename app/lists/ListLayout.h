@@ -38,6 +38,8 @@ inline constexpr double kDesignGridWidth = 4845;
 // A list window's designed outer size, in twips.
 inline constexpr int kListWindowWidth = 8830;
 inline constexpr int kListWindowHeight = 5470;
+// Where the current list window stands at first: this far from the frame's top-left corner.
+inline constexpr int kListWindowMargin = 150;
 
 ListLayout ComputeListLayout(const ListLayoutInput& in);
 

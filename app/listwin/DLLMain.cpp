@@ -80,7 +80,7 @@ void DLLMain::BuildMenus() {
 void DLLMain::Form_Load() {
     SetTag(kKindMain);
     layoutSuppressed_ = true;
-    PlaceWindowTwips(150, 150, kListWindowWidth, kListWindowHeight);
+    PlaceWindowTwips(kListWindowMargin, kListWindowMargin, kListWindowWidth, kListWindowHeight);
     FillLargeFrame();
     layoutSuppressed_ = false;
     firstActivation_ = true;

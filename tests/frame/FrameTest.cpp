@@ -199,6 +199,11 @@ TEST_F(FrameAloneTest, StartedWithACommandLineTheFrameWaitsMinimisedForItsFirstR
     QApplication::processEvents();
     DLLMain* created = CurrentList();
     ASSERT_NE(created, nullptr);
+    // Restored, the frame holds the current list whole, at its designed size at least.
+    const QRect list = created->SubWindow()->geometry();
+    EXPECT_TRUE(frame->MdiArea()->viewport()->rect().contains(list));
+    EXPECT_GE(list.width(), TwipsToPixelsX(kListWindowWidth));
+    EXPECT_GE(list.height(), TwipsToPixelsY(kListWindowHeight));
     frame->showMinimized();
     frame->showNormal();
     QApplication::processEvents();

@@ -99,6 +99,9 @@ void DLLMain::Form_Load() {
         grid_.SetVisible(true);
     }
     SetMousePointer(vbDefault);
+    // The build's note may have taken room from the frame (its status bar) before the frame knew
+    // this window as its current list.
+    FollowFrame();
     Form_Resize();
 }
 

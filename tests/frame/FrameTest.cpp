@@ -291,6 +291,17 @@ TEST_F(FrameTest, StatusBarSaysWhenTheWalkMissedOtherUsersProcesses) {
     EXPECT_TRUE(frame->lblStatus->text().isEmpty());
 }
 
+// Started by a user who may not read every process, the note below the windows takes its room
+// from the document area: the current list that fills it ends above the note.
+TEST_F(FrameAloneTest, TheStatusNoteAtStartNeverCoversTheCurrentList) {
+    source.unreadable = 3;
+    LoadFrame();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->statusBar()->isVisible());
+    EXPECT_TRUE(frame->MdiArea()->viewport()->rect().contains(main->SubWindow()->geometry()))
+        << frame->MdiArea()->viewport()->height() << " " << main->SubWindow()->geometry().bottom();
+}
+
 TEST_F(FrameTest, ClosingTheFrameEndsTheProgramWithoutQuestions) {
     Refresh();
     frame->close();

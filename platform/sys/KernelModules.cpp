@@ -15,16 +15,6 @@ namespace {
 // Neither file is anywhere near this size; a larger one is not read past it.
 constexpr size_t kMaxListFile = 16 * 1024 * 1024;
 
-template <typename Each>
-void ForEachLine(std::string_view text, Each each) {
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        each(text.substr(0, nl));
-        if (nl == std::string_view::npos) break;
-        text.remove_prefix(nl + 1);
-    }
-}
-
 std::string_view NextField(std::string_view* line) {
     size_t start = line->find_first_not_of(' ');
     if (start == std::string_view::npos) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "PackageCache.h"
+#include "SmallFile.h"
 
 namespace kv {
 
@@ -75,17 +76,6 @@ bool ReadRegularAt(int dir, const char* name, size_t maxBytes, std::unique_ptr<c
             return bytes.get();
         },
         size);
-}
-
-// Calls each(line) for every line of text, without its newline.
-template <typename Each>
-void ForEachLine(std::string_view text, Each each) {
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        each(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
 }
 
 std::string_view FieldValue(std::string_view line, std::string_view field) {

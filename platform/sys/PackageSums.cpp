@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "SmallFile.h"
+
 namespace kv {
 
 namespace {
@@ -28,16 +30,6 @@ std::string Lower(std::string_view sum) {
     for (char& c : lower)
         if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
     return lower;
-}
-
-template <typename Each>
-void ForEachLine(std::string_view text, Each each) {
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        each(text.substr(0, end));
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
 }
 
 int64_t Nanoseconds(const timespec& time) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <utility>
 
+#include "FileDescriptor.h"
+
 namespace kv {
 
 namespace {
@@ -69,21 +71,6 @@ std::string_view NextField(std::string_view* rest) {
     rest->remove_prefix(blank == std::string_view::npos ? rest->size() : blank + 1);
     return field;
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 struct GzipCloser {
     void operator()(gzFile file) const { gzclose(file); }
@@ -164,7 +151,7 @@ void PackageLog::ReadLines(const std::string& path, Read read) {
 }
 
 void PackageLog::ReadFile(const std::string& path) {
-    Descriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
         if (errno != ENOENT) problems_.push_back(path + ": " + std::strerror(errno));

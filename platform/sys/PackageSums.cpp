@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "FileDescriptor.h"
 #include "SmallFile.h"
 
 namespace kv {
@@ -45,13 +46,6 @@ void TakeIdentity(const struct stat& st, FileSum& file) {
     file.regular = S_ISREG(st.st_mode);
     if (!file.regular) file.reason = "not a regular file";
 }
-
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) close(fd);
-    }
-};
 
 struct DigestContext {
     EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -181,9 +175,9 @@ FileSum FileIdentityOf(const std::string& path) {
 
 FileSum ReadFileSum(const std::string& path, ReadBudget& budget) {
     FileSum file;
-    const Descriptor fd{open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+    const FileDescriptor fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st;
-    if (fd.fd < 0 || fstat(fd.fd, &st) != 0) {
+    if (fd.get() < 0 || fstat(fd.get(), &st) != 0) {
         file.reason = std::strerror(errno);
         return file;
     }
@@ -194,8 +188,8 @@ FileSum ReadFileSum(const std::string& path, ReadBudget& budget) {
             "past the " + std::to_string(budget.Total() >> 30) + " GiB that one check reads";
         return file;
     }
-    posix_fadvise(fd.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    file.sum = SumDescriptor(fd.fd, file.size, file.reason);
+    posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    file.sum = SumDescriptor(fd.get(), file.size, file.reason);
     return file;
 }
 

@@ -1,6 +1,7 @@
 #include "PackageSums.h"
 
 #include <fcntl.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,6 +172,10 @@ FileSum FileIdentityOf(const std::string& path) {
     }
     TakeIdentity(st, file);
     return file;
+}
+
+void PrepareFileSums() {
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
 }
 
 FileSum ReadFileSum(const std::string& path, ReadBudget& budget) {

@@ -128,6 +128,11 @@ int16_t kvModuleFirst(void) {
     return kv::ModuleFirst(&state.entry) ? 1 : 0;
 }
 
+int16_t kvModuleReplaced(void) {
+    std::lock_guard lock(stateMutex);
+    return kv::ModuleReplaced(state.entry) ? 1 : 0;
+}
+
 uint32_t kvUnreadableProcesses(void) {
     return kv::SnapshotUnreadable();
 }

@@ -52,6 +52,10 @@ KV_EXPORT int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour);
 // the name and directory show as "?".
 KV_EXPORT int32_t kvGridRow(char* buffer);
 
+// 1 when the module was deleted or replaced since some process mapped it (the processes that map
+// it run replaced code; its size, date and time are those of the copy they still map), else 0.
+KV_EXPORT int16_t kvModuleReplaced(void);
+
 // The processes of other users that the last kvModuleFirst could not read for want of
 // permission, whose modules the walk therefore does not hold: 0 for root.
 KV_EXPORT uint32_t kvUnreadableProcesses(void);

@@ -11,10 +11,10 @@ namespace kv {
 namespace {
 
 const char* const kExportNames[] = {
-    "kvModuleFirst",   "kvModuleNext",   "kvModuleName",          "kvModulePath",
-    "kvModuleUsage",   "kvModuleHandle", "kvModuleSize",          "kvModuleDateStr",
-    "kvModuleTimeStr", "kvGridRow",      "kvUnreadableProcesses", "kvAddrOfVBString",
-    "kvCopyByPointer",
+    "kvModuleFirst",   "kvModuleNext",     "kvModuleName",          "kvModulePath",
+    "kvModuleUsage",   "kvModuleHandle",   "kvModuleSize",          "kvModuleDateStr",
+    "kvModuleTimeStr", "kvGridRow",        "kvUnreadableProcesses", "kvAddrOfVBString",
+    "kvCopyByPointer", "kvModuleReplaced",
 };
 
 // A returned length, kept inside the buffer it measures.
@@ -97,6 +97,9 @@ int32_t KvBinding::kvModuleTimeStr(char* buffer, int16_t twelveHour) {
 }
 int32_t KvBinding::kvGridRow(char* buffer) {
     return Get<decltype(&::kvGridRow)>(kGridRow)(buffer);
+}
+int16_t KvBinding::kvModuleReplaced() {
+    return Get<decltype(&::kvModuleReplaced)>(kReplaced)();
 }
 uint32_t KvBinding::kvUnreadableProcesses() {
     return Get<decltype(&::kvUnreadableProcesses)>(kUnreadable)();

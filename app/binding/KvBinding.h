@@ -52,6 +52,7 @@ public:
     int32_t kvModuleDateStr(char* buffer);
     int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour);
     int32_t kvGridRow(char* buffer);
+    int16_t kvModuleReplaced();
     uint32_t kvUnreadableProcesses();
     uintptr_t kvAddrOfVBString(const char* text);
     void* kvCopyByPointer(void* destination, const void* source, uint16_t count);
@@ -75,6 +76,7 @@ private:
         kUnreadable,
         kAddrOf,
         kCopy,
+        kReplaced,
         kExportCount
     };
     void* Bind(Export which);

@@ -8,6 +8,8 @@
 #include "GridModel.h"
 #include "KvBinding.h"
 #include "ListGrid.h"
+#include "MapsParser.h"
+#include "ModuleMarks.h"
 #include "ModuleSource.h"
 #include "PackageIndex.h"
 #include "PathText.h"
@@ -35,8 +37,18 @@ bool SplitRowPath(std::string_view row, std::string_view* name, std::string_view
     return true;
 }
 
+// A replaced module's row shows no version, since the file it names now is not the copy that runs,
+// and is marked with the version installed at its path now.
+void AddReplacedMark(QString& row, const std::string& path, const PackageIndex& packages) {
+    const std::string_view installed = packages.VersionOf(WithoutDeletedSuffix(path));
+    row += u'\t';
+    row += MarkField(kReplacedMark,
+                     QString::fromUtf8(installed.data(), static_cast<qsizetype>(installed.size())));
+}
+
 // Every module's row, TAB, its version, into sorted: the file version of a Windows module, else
-// the version of the package that owns the file; the real path of each whose row shows it
+// the version of the package that owns the file (a replaced module: none, and its mark); the real
+// path of each whose row shows it
 // otherwise into real. The version buffer is open. The package index is asked for once the walk
 // has its snapshot, so that its first build runs beside the walk.
 void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::string>* real) {
@@ -45,7 +57,6 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
     const std::shared_ptr<const PackageIndex> packages = CurrentPackageIndex();
     for (; more; more = source.Next()) {
         const std::string path = source.Path();
-        const std::string version = ModuleVersionText(path, *packages);
         const std::string bytes = source.GridRow();
         std::string_view name, directory;
         if (SplitRowPath(bytes, &name, &directory) &&
@@ -55,7 +66,12 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
         }
         QString row = TextFromBytes(bytes);
         row += u'\t';
-        row += QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
+        if (source.Replaced()) {
+            AddReplacedMark(row, path, *packages);
+        } else {
+            const std::string version = ModuleVersionText(path, *packages);
+            row += QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
+        }
         sorted.AddItem(row);
     }
 }

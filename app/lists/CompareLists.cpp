@@ -6,6 +6,7 @@
 #include "GridModel.h"
 #include "ListGrid.h"
 #include "ListStore.h"
+#include "ModuleMarks.h"
 #include "SortedList.h"
 
 namespace kv {
@@ -17,13 +18,19 @@ QStringView KeyOf(const QString& row) {
     return tab < 0 ? QStringView(row) : QStringView(row).left(tab);
 }
 
-// At most 200 characters, never splitting a surrogate pair.
+// At most 200 characters, never splitting a surrogate pair; a mark field is no shown text and
+// stays with its row.
 QString Capped(QString row) {
     if (row.size() <= kMaxCompareRowLength) return row;
-    qsizetype end = kMaxCompareRowLength;
+    const QStringView markField = MarkFieldOf(row);
+    const QString mark =
+        ReadModuleMark(markField) != kNoMark ? u'\t' + markField.toString() : QString();
+    qsizetype end = std::min<qsizetype>(kMaxCompareRowLength, row.size() - mark.size());
     if (row[end - 1].isHighSurrogate()) --end;
     row.truncate(end);
-    return row;
+    if (mark.isEmpty()) return row;
+    // The fields cut away stay empty, so that the mark field is still the eighth.
+    return row + QString(kListColumns - 1 - row.count(u'\t'), u'\t') + mark;
 }
 
 bool NoCaseLess(const QString& a, const QString& b) {

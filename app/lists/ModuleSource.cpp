@@ -19,6 +19,9 @@ std::string KvModuleSource::Path() {
 std::string KvModuleSource::GridRow() {
     return binding_.GridRow();
 }
+bool KvModuleSource::Replaced() {
+    return binding_.kvModuleReplaced() != 0;
+}
 
 FixtureModuleSource::FixtureModuleSource(std::vector<Module> modules)
     : modules_(std::move(modules)) {}
@@ -39,6 +42,10 @@ std::string FixtureModuleSource::Path() {
 
 std::string FixtureModuleSource::GridRow() {
     return at_ < modules_.size() ? modules_[at_].row : "";
+}
+
+bool FixtureModuleSource::Replaced() {
+    return at_ < modules_.size() && modules_[at_].replaced;
 }
 
 }  // namespace kv

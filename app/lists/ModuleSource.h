@@ -16,12 +16,15 @@ public:
     virtual bool Next() = 0;            // false past the last module
     virtual std::string Path() = 0;     // the module file's full path
     virtual std::string GridRow() = 0;  // name TAB directory TAB usage TAB size TAB date TAB time
+    // Deleted or replaced since some process mapped it: those processes run replaced code.
+    virtual bool Replaced() = 0;
     // The processes the walk that First began could not read (another user's, as non-root).
     virtual uint32_t UnreadableProcesses() const { return 0; }
 };
 
 // The walk of libkelvaned.so (kvModuleFirst, kvUnreadableProcesses, kvModuleNext, kvModulePath,
-// kvGridRow). Its calls throw KvBindingError when the library or an export is missing.
+// kvGridRow, kvModuleReplaced). Its calls throw KvBindingError when the library or an export is
+// missing.
 class KvModuleSource : public ModuleSource {
 public:
     explicit KvModuleSource(KvBinding& binding);
@@ -29,6 +32,7 @@ public:
     bool Next() override;
     std::string Path() override;
     std::string GridRow() override;
+    bool Replaced() override;
     uint32_t UnreadableProcesses() const override { return unreadable_; }
 
 private:
@@ -42,12 +46,14 @@ public:
     struct Module {
         std::string path;
         std::string row;
+        bool replaced = false;
     };
     explicit FixtureModuleSource(std::vector<Module> modules);
     bool First() override;
     bool Next() override;
     std::string Path() override;
     std::string GridRow() override;
+    bool Replaced() override;
     uint32_t UnreadableProcesses() const override { return unreadable; }
 
     uint32_t unreadable = 0;  // what the walk reports it could not read

@@ -7,12 +7,13 @@
 #include "GridModel.h"
 #include "ListGrid.h"
 #include "ModuleList.h"
+#include "ModuleMarks.h"
 
 namespace kv {
 
 class PlainList : public ModuleList {
 public:
-    explicit PlainList(const QString& kind = kKindList) : tag_(kind) {}
+    explicit PlainList(const QString& kind = kKindList) : tag_(kind) { ReadMarksOfRows(grid_); }
 
     QString Tag() const override { return tag_; }
     void SetTag(const QString& kind) override { tag_ = kind; }

@@ -15,6 +15,7 @@
 #include "ListGrid.h"
 #include "ListRegistry.h"
 #include "ListStore.h"
+#include "ModuleMarks.h"
 #include "PathText.h"
 #include "ReportMessage.h"
 
@@ -123,23 +124,24 @@ char16_t* PutInColumn(char16_t* out, QStringView field, qsizetype count, int wid
     return PutCleaned(out, Units(field.left(UnitOfChar(field, width))));
 }
 
-// The places of a row's first six TABs, found in one pass.
-using TabPlaces = std::array<qsizetype, kFields - 1>;
+// The places of a row's first seven TABs (the seventh ends the version before a mark field),
+// found in one pass.
+using TabPlaces = std::array<qsizetype, kFields>;
 int FindTabs(QStringView row, TabPlaces& tabs) {
     int count = 0;
     const char16_t* units = row.utf16();
-    for (qsizetype i = 0; i < row.size() && count < kFields - 1; ++i) {
+    for (qsizetype i = 0; i < row.size() && count < kFields; ++i) {
         if (units[i] == u'\t') tabs[count++] = i;
     }
     return count;
 }
 
-// The seven fields of a row with count TABs as they are, the version being the rest after the
-// sixth TAB.
+// The seven fields of a row with count TABs as they are, the version ending at the seventh TAB
+// or the row's end.
 std::array<QStringView, kFields> SplitRow(QStringView row, const TabPlaces& tabs, int count) {
     std::array<QStringView, kFields> fields;
     fields[0] = row.left(tabs[0]);
-    for (int i = 1; i <= count; ++i) {
+    for (int i = 1; i <= count && i < kFields; ++i) {
         const qsizetype from = tabs[i - 1] + 1;
         const qsizetype end = i < count ? tabs[i] : row.size();
         fields[i] = row.mid(from, end - from);
@@ -169,8 +171,12 @@ void FormatFieldsInto(QStringView row, const TabPlaces& tabs, int count, const L
         if (counts[i] > layout[i].Width()) longField = true;
     }
     if (ColumnsLoseNameOrPath(whole, fields)) longField = true;
+    // The columns have no place for a mark: a marked row carries its mark field after its full
+    // fields.
+    const QStringView mark = MarkFieldOf(row);
+    if (ReadModuleMark(mark) != kNoMark) longField = true;
     // Written in place: the columns take at most the fields' units and 101 more, the full
-    // fields their units and seven TABs.
+    // fields their units and seven TABs, a mark field its units and a TAB.
     const qsizetype start = line.size();
     line.resize(start + 2 * row.size() + kListFileColumns + kFields);
     char16_t* const begin = reinterpret_cast<char16_t*>(line.data()) + start;
@@ -184,6 +190,10 @@ void FormatFieldsInto(QStringView row, const TabPlaces& tabs, int count, const L
         for (size_t i = 0; i < kFields; ++i) {
             *out++ = u'\t';
             out = PutCleaned(out, Units(i <= kPathColumn ? whole[i] : fields[i]));
+        }
+        if (!mark.isEmpty()) {
+            *out++ = u'\t';
+            out = PutCleaned(out, Units(mark));
         }
     }
     line.resize(start + (out - begin));
@@ -274,6 +284,16 @@ bool LineHasPairs(std::u16string_view line) {
     return HasPairs(QStringView(line.data(), static_cast<qsizetype>(line.size())));
 }
 
+// The mark field at the start of what follows a row line's full fields, when it names a mark;
+// else empty. Anything else there is passed over, as older readers pass over the field.
+template <typename Char>
+QString MarkOfTail(LineView<Char> rest) {
+    const size_t end = std::min(rest.find('\t'), rest.size());
+    QString field(static_cast<qsizetype>(end), Qt::Uninitialized);
+    PutCleaned(reinterpret_cast<char16_t*>(field.data()), rest.substr(0, end));
+    return ReadModuleMark(field) != kNoMark ? field : QString();
+}
+
 // The row of a trimmed line, written into its string in one piece; clean when the line is known
 // to hold no control character but TABs.
 template <typename Char>
@@ -292,9 +312,10 @@ QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
         return heading;
     }
     std::array<LineView<Char>, kFields> fields;
+    QString mark;
     const size_t tab = line.find('\t');
     if (tab != LineView<Char>::npos) {
-        // The full fields after the columns.
+        // The full fields after the columns, and a mark field after them.
         size_t from = tab + 1;
         for (int i = 0; i < kFields && from <= line.size(); ++i) {
             size_t end = line.find('\t', from);
@@ -302,6 +323,7 @@ QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
             fields[i] = line.substr(from, end - from);
             from = end + 1;
         }
+        if (from <= line.size()) mark = MarkOfTail(line.substr(from));
     } else {
         const Layout& layout = compare ? kCompareLayout : kListLayout;
         const bool pairs = LineHasPairs(line);
@@ -317,12 +339,17 @@ QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
         if (tab == LineView<Char>::npos || i > kPathColumn) fields[i] = Trimmed(fields[i]);
         size += static_cast<qsizetype>(fields[i].size());
     }
+    if (!mark.isEmpty()) size += 1 + mark.size();
     QString row(size, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(row.data());
     for (int i = 0; i < kFields; ++i) {
         if (i > 0) *out++ = u'\t';
         if (i == kUsageColumn) *out++ = u' ';
         out = put(out, fields[i]);
+    }
+    if (!mark.isEmpty()) {
+        *out++ = u'\t';
+        PutCleaned(out, Units(mark));
     }
     return row;
 }

@@ -27,6 +27,7 @@
 #include "ListStore.h"
 #include "MapsParser.h"
 #include "MessageBox.h"
+#include "ModuleMarks.h"
 #include "ModuleWalk.h"
 #include "PathText.h"
 #include "ProcessUsers.h"
@@ -62,6 +63,21 @@ void DescriptionBox::focusInEvent(QFocusEvent* event) {
     emit GotFocus(event->reason());
 }
 
+namespace {
+
+// The grid reads its rows' marks, and its view shows each in the colours and with the tooltip of
+// its style.
+void ShowModuleMarks(GridModel& grid, GridView& view) {
+    ReadMarksOfRows(grid);
+    std::vector<GridMark> marks;
+    for (const ModuleMarkStyle& style : kModuleMarks)
+        marks.push_back({QColor::fromRgb(style.text), QColor::fromRgb(style.background),
+                         [](const QString& row) { return ModuleMarkTip(row); }});
+    view.SetMarks(std::move(marks));
+}
+
+}  // namespace
+
 QAction* AddItem(QMenu* menu, const QString& text, const char* name) {
     QAction* action = menu->addAction(text);
     action->setObjectName(QString::fromLatin1(name));
@@ -82,6 +98,7 @@ ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, kListColumns) {
     Grid1 = new GridView(this);
     Grid1->setObjectName(QStringLiteral("Grid1"));
     Grid1->SetGrid(&grid_);
+    ShowModuleMarks(grid_, *Grid1);
     // The cells in a small font, so that the columns measured in "M" of the window's font show
     // their numbers and dates whole.
     QFont cellFont = Grid1->font();

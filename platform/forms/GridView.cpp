@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextDocument>
 #include <QToolTip>
 #include <algorithm>
 
@@ -28,9 +30,38 @@ private:
     bool before_;
 };
 
+// Draws a marked row's cells in its mark's colours; the mark number is one byte the model keeps
+// for each row, so painting costs no more than for any other row.
+class MarkDelegate : public QStyledItemDelegate {
+public:
+    MarkDelegate(const std::vector<GridMark>& marks, QObject* parent)
+        : QStyledItemDelegate(parent), marks_(marks) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const size_t mark = index.data(GridModel::kMarkRole).toUInt();
+        if (mark == 0 || mark >= marks_.size()) return;
+        option->palette.setColor(QPalette::Text, marks_[mark].text);
+        option->backgroundBrush = marks_[mark].background;
+    }
+
+private:
+    const std::vector<GridMark>& marks_;
+};
+
+// Plain text as a tooltip: outside text (a path, a version) that looks like markup is escaped,
+// so that it is never taken for rich text.
+QString PlainTip(const QString& text) {
+    if (!Qt::mightBeRichText(text)) return text;
+    return QStringLiteral("<qt>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")) +
+           QStringLiteral("</qt>");
+}
+
 }  // namespace
 
 GridView::GridView(QWidget* parent) : QTableView(parent) {
+    setItemDelegate(new MarkDelegate(marks_, this));
     // The view never selects by itself: it shows the model's selection (set from clicks and by the
     // program), so what the program reads and what the user sees cannot drift apart.
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -78,16 +109,31 @@ int GridView::CellWidth(const QString& text) const {
     return fontMetrics().horizontalAdvance(text) + 2 * margin + 1;
 }
 
-// The tooltip of a cell is its text, shown only while the column is too narrow to show it whole.
+void GridView::SetMarks(std::vector<GridMark> marks) {
+    marks_ = std::move(marks);
+    viewport()->update();
+}
+
+QString GridView::CellTip(const QModelIndex& cell) const {
+    if (!cell.isValid() || !grid_) return {};
+    QString tip = cell.data().toString();
+    if (tip.isEmpty() || CellWidth(tip) <= visualRect(cell).width()) tip.clear();
+    const size_t mark = cell.data(GridModel::kMarkRole).toUInt();
+    if (mark != 0 && mark < marks_.size() && marks_[mark].tip) {
+        if (!tip.isEmpty()) tip += u'\n';
+        tip += marks_[mark].tip(grid_->RowText(cell.row() + 1));
+    }
+    return tip;
+}
+
 bool GridView::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Resize) emit ViewResized();
     if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex cell = indexAt(help->pos());
-    const QString text = cell.isValid() ? cell.data().toString() : QString();
-    const QRect rect = visualRect(cell);
-    if (!text.isEmpty() && CellWidth(text) > rect.width()) {
-        QToolTip::showText(help->globalPos(), text, viewport(), rect);
+    const QString tip = CellTip(cell);
+    if (!tip.isEmpty()) {
+        QToolTip::showText(help->globalPos(), PlainTip(tip), viewport(), visualRect(cell));
     } else {
         QToolTip::hideText();
     }

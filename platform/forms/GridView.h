@@ -4,12 +4,24 @@
 // cell (the focus, on the selected row while the current cell is the header), column widths and
 // row heights, enabled and visible flags show in the view; what the user
 // does (a click, scrolling, keys the program does not consume, a column width dragged) is
-// written back to the model. A cell too narrow for its text shows the whole text as its tooltip.
+// written back to the model. A cell too narrow for its text shows the whole text as its tooltip;
+// a marked row (GridModel::Mark) shows in its mark's colours, and its mark's tooltip below that.
+#include <QColor>
 #include <QTableView>
+#include <functional>
+#include <vector>
 
 namespace kv {
 
 class GridModel;
+
+// How the rows of one mark number look: their text and background colours, and their tooltip,
+// made from the row's text (GridModel::RowText) when the pointer rests on it.
+struct GridMark {
+    QColor text;
+    QColor background;
+    std::function<QString(const QString& rowText)> tip;
+};
 
 class GridView : public QTableView {
     Q_OBJECT
@@ -18,6 +30,11 @@ public:
 
     void SetGrid(GridModel* grid);  // not owned; the view follows it from now on
     GridModel* Grid() const { return grid_; }
+    // The look of each mark number (marks[0] is never used: 0 is no mark).
+    void SetMarks(std::vector<GridMark> marks);
+    // The tooltip of a cell: its whole text where the column cuts it, then its row's mark's tip;
+    // empty when it has neither.
+    QString CellTip(const QModelIndex& cell) const;
 
     // Whole data rows the viewport shows at once (at least 1 when the view has any height).
     int VisibleDataRows() const;
@@ -57,6 +74,7 @@ private:
     void TakeTopRowFromView();
 
     GridModel* grid_ = nullptr;
+    std::vector<GridMark> marks_;
     bool refocus_ = false;   // hidden while it had the focus
     bool applying_ = false;  // the view is being set from the model
     bool pressedOnCell_ = false;

@@ -29,6 +29,7 @@ QStringView Field(const QString& text, int col) {
 GridModel::GridModel(int rows, int cols, QObject* parent)
     : QAbstractTableModel(parent),
       rows_(static_cast<size_t>(std::max(1, rows))),
+      marks_(rows_.size(), 0),
       cols_(std::max(1, cols)),
       colWidths_(static_cast<size_t>(cols_), kDefaultColWidth) {}
 
@@ -42,10 +43,12 @@ void GridModel::SetRows(int rows) {
     if (rows < old) {
         beginRemoveRows({}, rows - 1, old - 2);
         rows_.resize(static_cast<size_t>(rows));
+        marks_.resize(rows_.size());
         endRemoveRows();
     } else if (rows > old) {
         beginInsertRows({}, old - 1, rows - 2);
         rows_.resize(static_cast<size_t>(rows));
+        marks_.resize(rows_.size());
         endInsertRows();
     }
     ClampPositions();
@@ -63,6 +66,7 @@ void GridModel::SetCols(int cols) {
     cols_ = cols;
     if (cut) {
         for (QString& row : rows_) row = CutToCols(row);
+        std::fill(marks_.begin(), marks_.end(), 0);
     }
     colWidths_.resize(static_cast<size_t>(cols_), kDefaultColWidth);
     endResetModel();
@@ -90,6 +94,15 @@ void GridModel::SetTextMatrix(int row, int col, const QString& text) {
     }
 }
 
+void GridModel::SetMarkReader(MarkReader reader) {
+    markReader_ = reader;
+}
+
+uint8_t GridModel::Mark(int row) const {
+    if (row < 0 || row >= Rows()) return 0;
+    return marks_[static_cast<size_t>(row)];
+}
+
 QString GridModel::CutToCols(const QString& text) const {
     // The text up to its cols_-th TAB, in one pass: rows are short and their TABs close together.
     const QChar* chars = text.constData();
@@ -100,10 +113,22 @@ QString GridModel::CutToCols(const QString& text) const {
     return text;
 }
 
+void GridModel::Append(const QString& text) {
+    QString cells = CutToCols(text);
+    uint8_t mark = 0;
+    if (markReader_ != nullptr && cells.size() < text.size()) {
+        const QStringView field = Field(text, cols_);
+        mark = markReader_(field);
+        if (mark != 0) cells = text.left(cells.size() + 1 + field.size());
+    }
+    rows_.push_back(std::move(cells));
+    marks_.push_back(mark);
+}
+
 void GridModel::AddItem(const QString& text) {
     const int at = Rows() - 1;
     beginInsertRows({}, at, at);
-    rows_.push_back(CutToCols(text));
+    Append(text);
     endInsertRows();
 }
 
@@ -111,7 +136,8 @@ void GridModel::AddItems(const QStringList& texts) {
     if (texts.isEmpty()) return;
     beginResetModel();
     rows_.reserve(rows_.size() + static_cast<size_t>(texts.size()));
-    for (const QString& text : texts) rows_.push_back(CutToCols(text));
+    marks_.reserve(rows_.capacity());
+    for (const QString& text : texts) Append(text);
     endResetModel();
     // A reset drops whatever the view kept; let it take the grid's state again.
     emit currentCellChanged();
@@ -123,6 +149,7 @@ void GridModel::RemoveItem(int row) {
     if (row < 1 || row >= Rows()) return;
     beginRemoveRows({}, row - 1, row - 1);
     rows_.erase(rows_.begin() + row);
+    marks_.erase(marks_.begin() + row);
     endRemoveRows();
     ClampPositions();
 }
@@ -290,9 +317,9 @@ int GridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() + 1 >= Rows() ||
-        index.column() >= cols_)
-        return {};
+    if (!index.isValid() || index.row() + 1 >= Rows() || index.column() >= cols_) return {};
+    if (role == kMarkRole) return marks_[static_cast<size_t>(index.row() + 1)];
+    if (role != Qt::DisplayRole) return {};
     // A path's bytes that are not UTF-8 show as their Latin-1 characters.
     return ShownText(Field(rows_[static_cast<size_t>(index.row() + 1)], index.column()));
 }

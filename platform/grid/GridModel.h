@@ -6,9 +6,17 @@
 // Each row is kept as one text whose cells are separated by TAB, the form rows arrive in, so
 // adding a batch of rows copies shared strings and splits nothing; a cell is cut out of its row
 // only when it is read. A cell therefore holds no TAB: SetTextMatrix stores a TAB as a blank.
+//
+// Rows may carry a mark: a state of what the row stands for that its cells do not show. It comes
+// as one more field after the last cell, the row's mark field, which the grid's mark reader turns
+// into a mark number once, when the row is added; a row that names a mark keeps its mark field
+// (RowText gives it back), any other field past the cells is dropped. The view asks for a row's
+// mark with kMarkRole and shows it as the program chose (GridView::SetMarks).
 #include <QAbstractTableModel>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <cstdint>
 #include <vector>
 
 namespace kv {
@@ -16,12 +24,21 @@ namespace kv {
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    // A data role: the mark number of a cell's row (0: none).
+    static constexpr int kMarkRole = Qt::UserRole + 1;
+    // The mark number that a mark field names; 0 for none.
+    using MarkReader = uint8_t (*)(QStringView markField);
+
     explicit GridModel(int rows = 2, int cols = 2, QObject* parent = nullptr);
 
     int Rows() const;
     void SetRows(int rows);  // cut or extend with empty rows; never below 1 (the header)
     int Cols() const;
     void SetCols(int cols);  // at least 1; cutting drops the cells beyond the new last column
+
+    // How rows added from now on read their mark fields; null (the default): no row has a mark.
+    void SetMarkReader(MarkReader reader);
+    uint8_t Mark(int row) const;  // 0 outside the grid or for an unmarked row
 
     QString TextMatrix(int row, int col) const;  // empty outside the grid
     void SetTextMatrix(int row, int col, const QString& text);
@@ -78,9 +95,13 @@ signals:
 
 private:
     QString CutToCols(const QString& text) const;
+    // Appends a row's text, cut to its cells and its mark field, and its mark.
+    void Append(const QString& text);
     void ClampPositions();
 
-    std::vector<QString> rows_;  // rows_[row]: the row's cells joined by TAB; rows_[0] the header
+    std::vector<QString> rows_;   // rows_[row]: the row's cells joined by TAB; rows_[0] the header
+    std::vector<uint8_t> marks_;  // marks_[row]: the mark of rows_[row]
+    MarkReader markReader_ = nullptr;
     int cols_;
     int row_ = 0, col_ = 0;
     int selStartRow_ = 0, selEndRow_ = 0, selStartCol_ = 0, selEndCol_ = 0;

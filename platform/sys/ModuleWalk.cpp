@@ -312,16 +312,30 @@ uint32_t SnapshotUnreadable() {
     return gSnapshotUnreadable;
 }
 
+namespace {
+
+// The snapshot's module that the record stands on; null when the record is not one of it. The
+// caller holds gSnapshotMutex.
+const ModuleInfo* SnapshotModuleOf(const MODULEENTRY& entry) {
+    const size_t index = entry.wNext;
+    if (index == 0 || index > gSnapshot.size()) return nullptr;
+    const ModuleInfo& m = gSnapshot[index - 1];
+    if (std::strncmp(m.path.c_str(), entry.szExePath, sizeof entry.szExePath) != 0) return nullptr;
+    return &m;
+}
+
+}  // namespace
+
 std::string ModuleFactsPath(const MODULEENTRY& entry) {
     std::lock_guard lock(gSnapshotMutex);
-    size_t index = entry.wNext;
-    if (index > 0 && index <= gSnapshot.size()) {
-        const ModuleInfo& m = gSnapshot[index - 1];
-        if (std::strncmp(m.path.c_str(), entry.szExePath, sizeof entry.szExePath) == 0) {
-            return m.factsPath;
-        }
-    }
+    if (const ModuleInfo* m = SnapshotModuleOf(entry)) return m->factsPath;
     return std::string(entry.szExePath, strnlen(entry.szExePath, sizeof entry.szExePath));
+}
+
+bool ModuleReplaced(const MODULEENTRY& entry) {
+    std::lock_guard lock(gSnapshotMutex);
+    const ModuleInfo* m = SnapshotModuleOf(entry);
+    return m != nullptr && m->replaced;
 }
 
 }  // namespace kv

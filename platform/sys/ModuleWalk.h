@@ -71,6 +71,9 @@ bool ModuleFirst(MODULEENTRY* entry);
 bool ModuleNext(MODULEENTRY* entry);
 // The path to read the file facts of the module the record stands on (usually szExePath).
 std::string ModuleFactsPath(const MODULEENTRY& entry);
+// Whether the module the record stands on was deleted or replaced since some process mapped it:
+// those processes run replaced code.
+bool ModuleReplaced(const MODULEENTRY& entry);
 // The processes of other users that the snapshot of the last ModuleFirst could not read for want
 // of permission: not 0 when an ordinary user's walk misses other users' processes.
 uint32_t SnapshotUnreadable();

@@ -12,6 +12,7 @@
 #include "GlobalMemory.h"
 #include "KvBinding.h"
 #include "ListGrid.h"
+#include "ModuleMarks.h"
 #include "ModuleSource.h"
 #include "PackageIndex.h"
 #include "PathText.h"
@@ -186,7 +187,9 @@ TEST_F(BuildListTest, RealSystemListsThisProcessAndItsLibraries) {
     ASSERT_GT(base.size(), 3);
     bool self = false, libc = false;
     for (int i = 0; i < base.size(); ++i) {
-        EXPECT_EQ(base[i].count(u'\t'), 6) << base[i].toStdString();
+        // Seven fields, and a replaced module's mark after them.
+        const bool marked = ReadModuleMark(MarkFieldOf(base[i])) == kReplacedMark;
+        EXPECT_EQ(base[i].count(u'\t'), marked ? 7 : 6) << base[i].toStdString();
         if (i > 0) {
             EXPECT_LE(CompareNoCase(base[i - 1], base[i]), 0);
         }

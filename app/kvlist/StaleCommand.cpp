@@ -1,7 +1,6 @@
 // kvlist stale [--by unit|process|module] [--format text|tsv|json] [-o FILE]: the processes that
 // run replaced code (a library or program deleted or replaced since they mapped it), with the
 // command that restarts each one's service. It never restarts anything itself.
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -12,6 +11,7 @@
 #include "JsonOutput.h"
 #include "ListOutput.h"
 #include "ReplacedCode.h"
+#include "ReplacedCodeText.h"
 
 namespace kv {
 namespace {
@@ -21,63 +21,6 @@ struct StaleOptions {
     std::string format = "text";
     std::optional<std::string> file;
 };
-
-constexpr const char* kArrow = " \u2192 ";
-
-// "2025-06-24 14:36:25", the package log's form, in local time.
-std::string LogTimeText(time_t t) {
-    if (t == 0) return {};
-    struct tm tm;
-    char text[32];
-    localtime_r(&t, &tm);
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
-    return text;
-}
-
-std::string Restart(const StaleProcess& process) {
-    return RestartCommand(process.unit, process.managerName);
-}
-
-// How a group of processes is restarted: their unit's command, or by hand.
-std::string UnitHeading(const StaleProcess& process) {
-    const std::string& unit = process.unit.name;
-    const std::string command = Restart(process);
-    if (unit.empty()) return "(no unit): restart each process by hand";
-    const std::string name =
-        process.unit.userUnit ? unit + " (user " + Shown(process.managerName) + ")" : unit;
-    if (command.empty()) return name + ": a scope, restart its processes by hand";
-    return name + ": " + command;
-}
-
-// "libssl3:amd64 3.0.15-1~deb12u1 → 3.0.16-1~deb12u1 (upgraded 2025-06-24 14:36:25)"
-std::string PackageText(const StaleModule& module) {
-    if (module.package.empty()) return "no package";
-    std::string text = module.package + " ";
-    if (module.runningVersion.empty()) return text + module.installedVersion + " installed now";
-    return text + module.runningVersion + kArrow + module.installedVersion + " (upgraded " +
-           LogTimeText(module.upgraded) + ")";
-}
-
-std::string ProcessLine(const StaleProcess& process) {
-    return std::to_string(process.pid) + " " + Shown(process.user) +
-           (process.container ? " [container] " : " ") + process.command;
-}
-
-// The processes in the order --by asks: by unit (processes of no unit last), by process id, or
-// by the first of their replaced files' paths.
-std::vector<const StaleProcess*> Ordered(const StaleReport& report, const std::string& by) {
-    std::vector<const StaleProcess*> order;
-    for (const StaleProcess& process : report.processes) order.push_back(&process);
-    auto key = [&by](const StaleProcess* p) {
-        if (by == "module") return p->modules.front().path;
-        if (by == "unit") return p->unit.name.empty() ? std::string("\xff") : p->unit.name;
-        return std::string();
-    };
-    std::stable_sort(
-        order.begin(), order.end(),
-        [&key](const StaleProcess* a, const StaleProcess* b) { return key(a) < key(b); });
-    return order;
-}
 
 void TextByUnit(const std::vector<const StaleProcess*>& order, std::string* out) {
     std::string heading;
@@ -116,27 +59,18 @@ void TextByModule(const StaleReport& report, std::string* out) {
     }
 }
 
-std::string KernelText(const KernelState& kernel) {
-    if (kernel.newestPackage.empty()) return {};
-    return "Kernel: running " + kernel.running + ", newest installed " + kernel.newestPackage +
-           " " + kernel.newestVersion +
-           (kernel.rebootNeeded ? ": reboot needed\n" : ": up to date\n");
-}
-
 std::string Text(const StaleReport& report, const std::string& by) {
     std::string out;
     if (by == "module") {
         TextByModule(report, &out);
     } else if (by == "unit") {
-        TextByUnit(Ordered(report, by), &out);
+        TextByUnit(OrderedProcesses(report, by), &out);
     } else {
-        TextByProcess(Ordered(report, by), &out);
+        TextByProcess(OrderedProcesses(report, by), &out);
     }
-    const size_t count = report.processes.size();
-    out += count == 0 ? std::string("No process runs replaced code.\n")
-                      : std::to_string(count) + (count == 1 ? " process runs" : " processes run") +
-                            " replaced code.\n";
-    return out + KernelText(report.kernel);
+    out += StaleCountText(report.processes.size()) + "\n";
+    const std::string kernel = KernelText(report.kernel);
+    return kernel.empty() ? out : out + kernel + "\n";
 }
 
 // One line a process and replaced file: PID User Unit Container Restart Path Package Installed
@@ -145,12 +79,12 @@ std::string Tsv(const StaleReport& report, const std::string& by) {
     std::string out =
         "PID\tUser\tUnit\tContainer\tRestart\tPath\tPackage\tInstalled\tRunning\t"
         "Upgraded\tCommand\n";
-    for (const StaleProcess* process : Ordered(report, by)) {
+    for (const StaleProcess* process : OrderedProcesses(report, by)) {
         for (const StaleModule& module : process->modules) {
             out += std::to_string(process->pid) + "\t" + Shown(process->user) + "\t" +
                    process->unit.name + "\t" + (process->container ? "yes" : "no") + "\t" +
-                   Restart(*process) + "\t" + Shown(module.path) + "\t" + module.package + "\t" +
-                   module.installedVersion + "\t" + module.runningVersion + "\t" +
+                   RestartCommandOf(*process) + "\t" + Shown(module.path) + "\t" + module.package +
+                   "\t" + module.installedVersion + "\t" + module.runningVersion + "\t" +
                    LogTimeText(module.upgraded) + "\t" + process->command + "\n";
         }
     }
@@ -173,14 +107,14 @@ nlohmann::ordered_json ProcessJson(const StaleProcess& process) {
             {"user_unit", process.unit.userUnit},
             {"container", process.container},
             {"command", process.command},
-            {"restart", TextOrNull(Restart(process))},
+            {"restart", TextOrNull(RestartCommandOf(process))},
             {"modules", std::move(modules)}};
 }
 
 std::string Json(const StaleReport& report, const std::string& by) {
     nlohmann::ordered_json out;
     out["processes"] = nlohmann::ordered_json::array();
-    for (const StaleProcess* process : Ordered(report, by))
+    for (const StaleProcess* process : OrderedProcesses(report, by))
         out["processes"].push_back(ProcessJson(*process));
     const KernelState& kernel = report.kernel;
     const bool known = !kernel.newestPackage.empty();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "ModuleRow.h"
+#include "ReplacedCodeText.h"
 
 namespace kv {
 namespace {
@@ -30,9 +30,7 @@ int ReportParseError(CLI::App& kvlist, const CLI::ParseError& error) {
 }  // namespace
 
 std::string Shown(const std::string& text) {
-    std::string shown(text.size() + 1, '\0');
-    shown.resize(CleanedText(text, shown.data()));
-    return shown;
+    return CleanedString(text);
 }
 
 int UsageError(const CLI::App& command, const std::string& message) {

@@ -27,6 +27,7 @@
 #include "MousePointer.h"
 #include "PathText.h"
 #include "ProcessesWindow.h"
+#include "ReplacedCodeWindow.h"
 #include "Twips.h"
 
 namespace kv {
@@ -69,12 +70,16 @@ void DLLMain::BuildMenus() {
     mnuUnload = AddItem(actions, QStringLiteral("&Unload DLL"), "mnuUnload");
     actions->addSeparator();
     mnuProcesses = AddItem(actions, QStringLiteral("&Processes Using..."), "mnuProcesses");
+    mnuReplaced =
+        AddItem(actions, QStringLiteral("Processes Running Repl&aced Code..."), "mnuReplaced");
+    SetHelpContext(mnuReplaced, kHelpReplacedCode);
 
     connect(mnuRefresh, &QAction::triggered, this, [this] { SendMsg(kActionRefresh); });
     connect(mnuLoad, &QAction::triggered, this, [this] { SendMsg(kActionLoad); });
     connect(mnuDecrement, &QAction::triggered, this, [this] { SendMsg(kActionDecrement); });
     connect(mnuUnload, &QAction::triggered, this, [this] { SendMsg(kActionUnload); });
     connect(mnuProcesses, &QAction::triggered, this, &DLLMain::ShowProcessesUsing);
+    connect(mnuReplaced, &QAction::triggered, this, [] { ShowReplacedCodeWindow(); });
 }
 
 void DLLMain::Form_Load() {

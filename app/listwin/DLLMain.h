@@ -47,6 +47,7 @@ public:
     QAction* mnuDecrement;
     QAction* mnuUnload;
     QAction* mnuProcesses;
+    QAction* mnuReplaced;  // Processes Running Replaced Code...
 
 protected:
     // A click on a data row also offers Decrement and Unload; one on the header row takes them.

@@ -52,7 +52,7 @@ ContextHelp::~ContextHelp() {
     qApp->removeEventFilter(this);
 }
 
-int ContextHelp::CurrentContext() const {
+int ContextHelp::CurrentContext(const QWidget* receiver) const {
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
         if (const int context = MenuContext(menu)) return context;
     }
@@ -63,14 +63,15 @@ int ContextHelp::CurrentContext() const {
             if (const int context = MenuContext(title->menu())) return context;
         }
     }
+    if (const int context = ContextAbove(receiver)) return context;
     if (const int context = ContextAbove(focus)) return context;
     QWidget* active = QApplication::activeWindow();
     if (active && active != owner_) return ContextAbove(active);
     return activeForm_ ? ContextAbove(activeForm_()) : 0;
 }
 
-void ContextHelp::ShowContextHelp() {
-    const int context = CurrentContext();
+void ContextHelp::ShowContextHelp(const QWidget* receiver) {
+    const int context = CurrentContext(receiver);
     while (QWidget* popup = QApplication::activePopupWidget()) {
         if (!popup->close()) break;
     }
@@ -85,7 +86,7 @@ bool ContextHelp::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier) {
-            ShowContextHelp();
+            ShowContextHelp(qobject_cast<const QWidget*>(watched));
             return true;
         }
     }

@@ -25,6 +25,7 @@ enum HelpTopic : int {
     kHelpListChoice = 70,  // Compare Lists and Show Lists
     kHelpAutoloading = 75,
     kHelpAbout = 80,
+    kHelpReplacedCode = 85,  // Processes Running Replaced Code
 };
 
 // Sets a help context number on a window, menu or menu item.
@@ -38,10 +39,11 @@ public:
     ContextHelp(QWidget* owner, std::function<QWidget*()> activeForm);
     ~ContextHelp() override;
 
-    // The help context F1 opens now, 0 for the contents.
-    int CurrentContext() const;
+    // The help context F1 opens now, 0 for the contents: receiver, the widget the key went to
+    // (a modal window's control), comes before the focus.
+    int CurrentContext(const QWidget* receiver = nullptr) const;
     // Opens the help file at CurrentContext (or its contents); open menus close first.
-    void ShowContextHelp();
+    void ShowContextHelp(const QWidget* receiver = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

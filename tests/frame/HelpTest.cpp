@@ -232,9 +232,13 @@ TEST_F(HelpTest, F1OnAHighlightedMenuItemOpensTheContextOfTheItemOrItsMenu) {
         QAction* item;
         const char* anchor;
     } cases[] = {
-        {0, main->mnuSave, "ctx30"},         {0, main->mnuQuit, "ctx30"},
-        {1, main->mnuRefresh, "ctx35"},      {1, main->mnuCompare, "ctx20"},  // enabled: two lists
-        {1, main->mnuUnload, "ctx35"},       {2, main->mnuAutoload, "ctx40"},
+        {0, main->mnuSave, "ctx30"},
+        {0, main->mnuQuit, "ctx30"},
+        {1, main->mnuRefresh, "ctx35"},
+        {1, main->mnuCompare, "ctx20"},  // enabled: two lists
+        {1, main->mnuUnload, "ctx35"},
+        {1, main->mnuReplaced, "ctx85"},
+        {2, main->mnuAutoload, "ctx40"},
         {4, main->mnuHelpContents, "ctx10"},  // the Help menu has none: the window's
     };
     for (const auto& c : cases) {

@@ -57,10 +57,11 @@ TEST_F(FrameTest, MenusCarryTheirItemsSeparatorsAndHelpContexts) {
     };
     EXPECT_EQ(texts(menus[0]), QStringList({"&Save List...", "&Restore Saved List...", "-",
                                             "&Print List...", "Print Se&tup...", "-", "E&xit"}));
-    EXPECT_EQ(texts(menus[1]),
-              QStringList({"&Refresh List", "&Show Lists...", "&Compare Lists...",
-                           "&Version Info...", "-", "&Load DLL...", "&Decrement Usage",
-                           "&Unload DLL", "-", "&Processes Using..."}));
+    EXPECT_EQ(
+        texts(menus[1]),
+        QStringList({"&Refresh List", "&Show Lists...", "&Compare Lists...", "&Version Info...",
+                     "-", "&Load DLL...", "&Decrement Usage", "&Unload DLL", "-",
+                     "&Processes Using...", "Processes Running Repl&aced Code..."}));
     EXPECT_EQ(texts(menus[2]), QStringList({"Autoloading..."}));
     EXPECT_EQ(texts(menus[3]), QStringList({"&Cascade", "&Tile", "&Arrange Icons"}));
     EXPECT_EQ(texts(menus[4]), QStringList({"&Contents", "-", "&About Kelvane..."}));

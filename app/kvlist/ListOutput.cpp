@@ -11,6 +11,7 @@
 #include "CompareLists.h"
 #include "JsonOutput.h"
 #include "MapsParser.h"
+#include "ModuleMarks.h"
 #include "ModuleTypes.h"
 #include "PackageIndex.h"
 #include "PathText.h"
@@ -19,10 +20,11 @@
 namespace kv {
 namespace {
 
-// A row's seven fields, trimmed (the usage loses its leading blank).
+// A row's seven fields, trimmed (the usage loses its leading blank), and its mark field.
+constexpr qsizetype kMarkField = kListColumns;
 QStringList RowFields(const QString& row) {
     QStringList fields = row.split(u'\t');
-    fields.resize(kListColumns);
+    fields.resize(kMarkField + 1);
     for (QString& field : fields) field = field.trimmed();
     return fields;
 }
@@ -117,7 +119,8 @@ nlohmann::ordered_json RowJson(const Change& row, const PackageIndex* packages) 
         owner != nullptr ? nlohmann::ordered_json(PackageKey(*owner)) : nlohmann::ordered_json();
     one["package_version"] =
         owner != nullptr ? nlohmann::ordered_json(owner->version) : nlohmann::ordered_json();
-    one["replaced"] = path.ends_with(kDeletedSuffix);
+    one["replaced"] =
+        ReadModuleMark(row.fields[kMarkField]) == kReplacedMark || path.ends_with(kDeletedSuffix);
     return one;
 }
 

@@ -73,19 +73,10 @@ ProcessesWindow::ProcessesWindow(QWidget* parent) : QDialog(parent) {
     lblCount->setObjectName(QStringLiteral("lblCount"));
     layout->addWidget(lblCount);
 
-    auto* buttons = new QHBoxLayout;
-    cmdRefresh = new QPushButton(QStringLiteral("&Refresh"), this);
-    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
-    cmdOkay = new QPushButton(QStringLiteral("OK"), this);
-    cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
-    cmdOkay->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(cmdRefresh);
-    buttons->addWidget(cmdOkay);
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    const RefreshButtons buttons = AddRefreshButtons(this, layout);
+    cmdRefresh = buttons.refresh;
+    cmdOkay = buttons.okay;
     connect(cmdRefresh, &QPushButton::clicked, this, &ProcessesWindow::cmdRefresh_Click);
-    connect(cmdOkay, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void ProcessesWindow::Form_Load(const std::string& path) {

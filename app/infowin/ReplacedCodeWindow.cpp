@@ -105,21 +105,12 @@ ReplacedCodeWindow::ReplacedCodeWindow(QWidget* parent) : QDialog(parent) {
     lblCount->setTextFormat(Qt::PlainText);
     layout->addWidget(lblCount);
 
-    auto* buttons = new QHBoxLayout;
-    cmdRefresh = new QPushButton(QStringLiteral("&Refresh"), this);
-    cmdRefresh->setObjectName(QStringLiteral("cmdRefresh"));
-    cmdOkay = new QPushButton(QStringLiteral("OK"), this);
-    cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
-    cmdOkay->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(cmdRefresh);
-    buttons->addWidget(cmdOkay);
-    buttons->addStretch();
-    layout->addLayout(buttons);
+    const RefreshButtons buttons = AddRefreshButtons(this, layout);
+    cmdRefresh = buttons.refresh;
+    cmdOkay = buttons.okay;
     connect(lstUnits, &QTreeWidget::currentItemChanged, this, &ReplacedCodeWindow::lstUnits_Change);
     connect(cmdCopy, &QPushButton::clicked, this, &ReplacedCodeWindow::cmdCopy_Click);
     connect(cmdRefresh, &QPushButton::clicked, this, &ReplacedCodeWindow::cmdRefresh_Click);
-    connect(cmdOkay, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void ReplacedCodeWindow::ShowReport(const StaleReport& report) {

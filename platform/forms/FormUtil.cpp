@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QWidget>
 #include <cmath>
 
@@ -88,6 +89,22 @@ QLabel* AddTitleLine(QWidget* window, QBoxLayout* layout) {
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     return title;
+}
+
+RefreshButtons AddRefreshButtons(QDialog* window, QBoxLayout* layout) {
+    auto* buttons = new QHBoxLayout;
+    auto* refresh = new QPushButton(QStringLiteral("&Refresh"), window);
+    refresh->setObjectName(QStringLiteral("cmdRefresh"));
+    auto* okay = new QPushButton(QStringLiteral("OK"), window);
+    okay->setObjectName(QStringLiteral("cmdOkay"));
+    okay->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(refresh);
+    buttons->addWidget(okay);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    QObject::connect(okay, &QPushButton::clicked, window, &QDialog::accept);
+    return {refresh, okay};
 }
 
 }  // namespace kv

@@ -15,6 +15,7 @@ class QLabel;
 class QWidget;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace kv {
 
@@ -51,5 +52,13 @@ void SetUpReadOnlyWindow(QDialog* window, const QString& name, const QString& ca
 
 // The title line at the top of a read-only window: lblTitle, plain text, centred, added to layout.
 QLabel* AddTitleLine(QWidget* window, QBoxLayout* layout);
+
+// The centred row of buttons at the foot of a read-only window that looks again: cmdRefresh
+// ("&Refresh") and cmdOkay ("OK", the default, which accepts the window), added to layout.
+struct RefreshButtons {
+    QPushButton* refresh;
+    QPushButton* okay;
+};
+RefreshButtons AddRefreshButtons(QDialog* window, QBoxLayout* layout);
 
 }  // namespace kv

@@ -19,8 +19,6 @@
 
 namespace kv {
 
-namespace {}  // namespace
-
 QString InfoBoxName(const QString& caption) {
     QString name = QStringLiteral("txt");
     for (QChar c : caption)
@@ -79,12 +77,13 @@ void ModuleInfoWindow::Form_Load(const QString& path) {
 void ModuleInfoWindow::Fill(const ModuleInformation& info) {
     fraInfo->setTitle(QString::fromStdString(info.heading) + QStringLiteral(" Information"));
     auto* grid = static_cast<QGridLayout*>(fraInfo->layout());
+    const std::vector<InfoLine> lines = ShownLines(info);
     int row = 0, widest = 0;
-    for (const InfoLine& line : info.lines)
+    for (const InfoLine& line : lines)
         widest = std::max(widest, fontMetrics().horizontalAdvance(ShownBytes(line.value)));
     // Wide enough for the longest fact up to a bound; a longer one shows whole as its tooltip.
     const int boxWidth = std::clamp(widest + 16, 360, 900);
-    for (const InfoLine& line : info.lines) {
+    for (const InfoLine& line : lines) {
         const QString caption = QString::fromStdString(line.caption);
         auto* label = new QLabel(caption, fraInfo);
         label->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
-// kvlist info [--json] FILE...: what the Module Information window shows of each ELF file or
-// kernel module: its package, ELF facts or .modinfo fields, whether the file on disk is the one
-// mapped, and the libraries it needs or the modules that use it.
+// kvlist info [--json] [--admindir DIR] FILE...: what the Module Information window shows of each
+// ELF file or kernel module: its package, ELF facts or .modinfo fields, whether the file on disk is
+// the one mapped, the libraries it needs or the modules that use it, and whether it is the file
+// its package installed.
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "Commands.h"
 #include "JsonOutput.h"
+#include "ListOutput.h"
 #include "ModuleInformation.h"
 
 namespace kv {
@@ -15,6 +17,7 @@ namespace {
 
 struct InfoOptions {
     bool json = false;
+    std::optional<std::string> database;  // --admindir
     std::vector<std::string> paths;
 };
 
@@ -42,11 +45,14 @@ nlohmann::ordered_json FactValue(const std::string& value) {
 // ELF File Information
 // Package: zlib1g
 // ...
+// Verdict: verified
+// Sum: 7a7d…
+// Recorded Sum: 7a7d…
 // Needed Libraries:
 //   libc.so.6
 void PrintPlain(const std::string& path, const ModuleInformation& info) {
     std::printf("%s\n%s Information\n", Shown(path).c_str(), info.heading.c_str());
-    for (const InfoLine& line : info.lines) {
+    for (const InfoLine& line : ShownLines(info)) {
         if (line.value.empty()) {
             std::printf("%s\n", line.caption.c_str());
         } else {
@@ -65,10 +71,12 @@ void PrintJson(const std::string& path, const ModuleInformation& info) {
     out["facts"] = nlohmann::ordered_json::object();
     for (const InfoLine& line : info.lines) out["facts"][Key(line.caption)] = FactValue(line.value);
     out[Key(info.listCaption)] = info.listItems;
+    out["verification"] = VerdictJson(info.verdict);
     std::fputs(JsonLine(std::move(out)).c_str(), stdout);
 }
 
 int RunInfo(const InfoOptions& options) {
+    UseDatabase(options.database);
     int exitStatus = kExitOk;
     bool printedPlain = false;  // a blank line goes between two files' blocks, never first
     for (const std::string& path : options.paths) {
@@ -95,10 +103,13 @@ Command AddInfoCommand(CLI::App& kvlist) {
     CLI::App* command = kvlist.add_subcommand(
         "info",
         "Print what the Module Information window shows of each ELF FILE or kernel module: its "
-        "package, ELF facts or .modinfo fields, whether the file on disk is the one mapped, and "
-        "the libraries it needs or the modules that use it.");
+        "package, ELF facts or .modinfo fields, whether the file on disk is the one mapped, "
+        "the libraries it needs or the modules that use it, and whether it is the file its "
+        "package installed (kvlist verify's verdict with the file's sum and the recorded one).");
     command->add_flag("--json", options->json,
-                      "One JSON object a file and line: path, kind, message, facts and the list");
+                      "One JSON object a file and line: path, kind, message, facts, the list "
+                      "and the verification");
+    AddDatabaseOption(*command, options->database);
     command->add_option("FILE", options->paths, "An ELF file or a kernel module")
         ->type_name("")
         ->required();

@@ -1,5 +1,6 @@
 #include "JsonOutput.h"
 
+#include "ModuleVerify.h"
 #include "PathText.h"
 
 namespace kv {
@@ -35,6 +36,14 @@ void AddMoment(nlohmann::ordered_json& object, const std::string& key, time_t mo
 
 nlohmann::ordered_json TextOrNull(const std::string& text) {
     return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
+}
+
+nlohmann::ordered_json VerdictJson(const ModuleVerdict& verdict) {
+    return {{"package", TextOrNull(verdict.package)},
+            {"verdict", std::string(VerdictWord(verdict.verdict))},
+            {"sum", TextOrNull(verdict.actual)},
+            {"recorded_sum", TextOrNull(verdict.expected)},
+            {"reason", TextOrNull(verdict.reason)}};
 }
 
 std::string JsonLine(nlohmann::ordered_json document) {

@@ -9,6 +9,8 @@
 
 namespace kv {
 
+struct ModuleVerdict;
+
 // A moment as two members for scripts: key, ISO 8601 in local time with its offset
 // ("2025-01-21T22:47:00+01:00"), and key_epoch, seconds since the epoch; both null for 0 (not
 // known).
@@ -16,6 +18,10 @@ void AddMoment(nlohmann::ordered_json& object, const std::string& key, time_t mo
 
 // A text that may be empty as JSON: null for empty.
 nlohmann::ordered_json TextOrNull(const std::string& text);
+
+// A module's verdict as kvlist verify and kvlist info give it: package, verdict (its word), sum
+// (the file's), recorded_sum (its package's) and reason, each null when it is not known.
+nlohmann::ordered_json VerdictJson(const ModuleVerdict& verdict);
 
 // The document on one line, ending in LF, its strings (in every object and array) so.
 std::string JsonLine(nlohmann::ordered_json document);

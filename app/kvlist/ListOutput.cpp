@@ -169,6 +169,19 @@ void AddOutputFileOption(CLI::App& command, std::optional<std::string>& file) {
         ->type_name("FILE");
 }
 
+void AddDatabaseOption(CLI::App& command, std::optional<std::string>& database) {
+    command
+        .add_option("--admindir", database,
+                    "The package database to take packages and sums from, as dpkg's --admindir "
+                    "(default " +
+                        std::string(kPackageDatabase) + ")")
+        ->type_name("DIR");
+}
+
+void UseDatabase(const std::optional<std::string>& database) {
+    if (database) SetPackageDatabase(*database);
+}
+
 void KeepListedTypes(ModuleList& list, const ListOutput& output) {
     if (!output.types) return;
     QString filter;

@@ -35,6 +35,11 @@ void AddListOutputOptions(CLI::App& command, ListOutput& output);
 // Adds -o FILE, --output FILE, which every command that writes one document has.
 void AddOutputFileOption(CLI::App& command, std::optional<std::string>& file);
 
+// Adds --admindir DIR, the package database that packages and sums are taken from, as dpkg's own
+// option; UseDatabase makes a given one the program's, whose sums are then kept for no next run.
+void AddDatabaseOption(CLI::App& command, std::optional<std::string>& database);
+void UseDatabase(const std::optional<std::string>& database);
+
 // Removes from the list's base rows those whose type --types leaves out.
 void KeepListedTypes(ModuleList& list, const ListOutput& output);
 

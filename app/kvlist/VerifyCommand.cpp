@@ -9,7 +9,6 @@
 #include "JsonOutput.h"
 #include "ListOutput.h"
 #include "ModuleVerify.h"
-#include "PackageIndex.h"
 
 namespace kv {
 namespace {
@@ -66,21 +65,14 @@ std::string Tsv(const std::vector<ModuleVerdict>& verdicts, const VerifyOptions&
     return out;
 }
 
-nlohmann::ordered_json TextOrNull(const std::string& text) {
-    return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
-}
-
 std::string Json(const std::vector<ModuleVerdict>& verdicts, const VerifyOptions& options) {
     nlohmann::ordered_json out;
     out["modules"] = nlohmann::ordered_json::array();
     for (const ModuleVerdict& v : verdicts) {
         if (!Listed(v, options)) continue;
-        out["modules"].push_back({{"path", v.path},
-                                  {"package", TextOrNull(v.package)},
-                                  {"verdict", Word(v.verdict)},
-                                  {"sum", TextOrNull(v.actual)},
-                                  {"recorded_sum", TextOrNull(v.expected)},
-                                  {"reason", TextOrNull(v.reason)}});
+        nlohmann::ordered_json module = {{"path", v.path}};
+        module.update(VerdictJson(v));
+        out["modules"].push_back(std::move(module));
     }
     const VerdictCounts counts = CountVerdicts(verdicts);
     out["counts"] = nlohmann::ordered_json::object();
@@ -99,8 +91,7 @@ int VerdictStatus(const std::vector<ModuleVerdict>& verdicts) {
 }
 
 int RunVerify(const VerifyOptions& options) {
-    // Sums are kept between runs for the system's own database only.
-    if (options.database) SetPackageDatabase(*options.database);
+    UseDatabase(options.database);
     const std::vector<ModuleVerdict> verdicts = VerifyModules(SnapshotModules());
     const std::string text = options.format == "json"  ? Json(verdicts, options)
                              : options.format == "tsv" ? Tsv(verdicts, options)
@@ -126,11 +117,7 @@ Command AddVerifyCommand(CLI::App& kvlist) {
         ->capture_default_str();
     AddOutputFileOption(*command, options->file);
     command->add_flag("--all", options->all, "List every module, the verified ones too");
-    command
-        ->add_option("--admindir", options->database,
-                     "The package database to check against, as dpkg's --admindir (default " +
-                         std::string(kPackageDatabase) + ")")
-        ->type_name("DIR");
+    AddDatabaseOption(*command, options->database);
     return {command, [options] { return RunVerify(*options); }};
 }
 

@@ -1,6 +1,7 @@
 #include "ModuleInformation.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "ElfReader.h"
@@ -77,36 +78,76 @@ void AddElfFile(ModuleInformation& info, const std::string& path, const ElfFacts
     info.listItems = facts.needed;
 }
 
-// Where the facts of a mapped path are read, and what the window says of the mapping: a
-// deleted file through the mapping of a process that still has it, a file of another mount
-// namespace through the root of a process that maps it.
-std::string MappingState(const std::string& path, std::string* readFrom) {
+// What the window says of a file's mapping, and where its facts are read: a deleted file through
+// the mapping of a process that still has it, a file of another mount namespace through the root
+// of a process that maps it. readFrom is empty when nothing is left to read.
+struct Mapping {
+    std::string state;
+    std::string readFrom;
+    std::string checked;    // the path checked against its package's sum: a link's target
+    uint64_t inode = 0;     // of the file mapped, else of the file on disk
+    bool replaced = false;  // deleted or replaced since it was mapped
+};
+
+Mapping MappingState(const std::string& path) {
+    Mapping mapping{{}, path, path};
     FileUser user;
     MappedIdentity mappedId, diskId;
     const bool here = IdentityOfFile(path, &diskId);
     const bool mapped =
         FindMappingByPath(path, ProcRoot(), &user, &mappedId, here ? &diskId : nullptr);
+    mapping.inode = mapped ? mappedId.inode : diskId.inode;
     if (path.ends_with(kDeletedSuffix)) {
+        mapping.replaced = true;
         if (!mapped) {
-            readFrom->clear();
-            return "Deleted since it was mapped; no process maps it any more";
+            mapping.readFrom.clear();
+            mapping.state = "Deleted since it was mapped; no process maps it any more";
+            return mapping;
         }
         char range[64];
         std::snprintf(range, sizeof range, "/map_files/%llx-%llx",
                       static_cast<unsigned long long>(user.start),
                       static_cast<unsigned long long>(user.end));
-        *readFrom = ProcRoot() + "/" + std::to_string(user.pid) + range;
-        return "Deleted or replaced since it was mapped: the processes that use it need a restart";
+        mapping.readFrom = ProcRoot() + "/" + std::to_string(user.pid) + range;
+        mapping.state =
+            "Deleted or replaced since it was mapped: the processes that use it need a restart";
+        return mapping;
     }
-    if (!mapped) return "No process maps this file now";
+    if (!mapped) {
+        // A link names no file of a package's sums; a mapping always names the file itself.
+        if (char* real = realpath(path.c_str(), nullptr)) {
+            mapping.checked = real;
+            std::free(real);
+        }
+        mapping.state = "No process maps this file now";
+        return mapping;
+    }
     if (!here) {
         const std::string inRoot = PathInProcessRoot(ProcRoot(), user.pid, path);
-        if (!IdentityOfFile(inRoot, &diskId)) return "The mapped file is gone from the disk";
-        *readFrom = inRoot;
+        if (!IdentityOfFile(inRoot, &diskId)) {
+            mapping.state = "The mapped file is gone from the disk";
+            return mapping;
+        }
+        mapping.readFrom = inRoot;
     }
-    if (!(diskId == mappedId))
-        return "Replaced since it was mapped: the processes that use it need a restart";
-    return "The file on disk is the one mapped";
+    mapping.replaced = !(diskId == mappedId);
+    mapping.state = mapping.replaced
+                        ? "Replaced since it was mapped: the processes that use it need a restart"
+                        : "The file on disk is the one mapped";
+    return mapping;
+}
+
+// The file's verdict from a check of it alone, which keeps the other modules' sums.
+ModuleVerdict VerdictOf(const Mapping& mapping) {
+    ModuleInfo module;
+    module.path = mapping.checked;
+    module.factsPath = mapping.readFrom.empty() ? mapping.checked : mapping.readFrom;
+    module.ino = static_cast<ino_t>(mapping.inode);
+    module.kernelModule = IsKernelModulePath(mapping.checked);
+    module.replaced = mapping.replaced;
+    VerifySettings settings;
+    settings.keepOthers = true;
+    return VerifyModules({module}, settings).front();
 }
 
 }  // namespace
@@ -153,20 +194,27 @@ bool IsModuleInformationFile(const std::string& path) {
     return IsElfOrPackedFile(file);
 }
 
+std::vector<InfoLine> ShownLines(const ModuleInformation& info) {
+    std::vector<InfoLine> lines = info.lines;
+    const ModuleVerdict& v = info.verdict;
+    std::string verdict(VerdictWord(v.verdict));
+    if (!v.reason.empty()) verdict += " (" + v.reason + ")";
+    lines.push_back({"Verdict:", verdict});
+    lines.push_back({"Sum:", v.actual});
+    lines.push_back({"Recorded Sum:", v.expected});
+    return lines;
+}
+
 ModuleInformation ReadModuleInformation(const std::string& path) {
     ModuleInformation info;
-    std::string readFrom = path;
-    const std::string mapped =
-        IsKernelModulePath(path) ? std::string() : MappingState(path, &readFrom);
-    const ElfFacts facts = readFrom.empty() ? ElfFacts{} : ReadElfFile(readFrom);
-    if (readFrom.empty())
-        info.problem = mapped;
-    else
-        info.problem = facts.problem;
+    const Mapping mapping = IsKernelModulePath(path) ? Mapping{{}, path, path} : MappingState(path);
+    const ElfFacts facts = mapping.readFrom.empty() ? ElfFacts{} : ReadElfFile(mapping.readFrom);
+    info.problem = mapping.readFrom.empty() ? mapping.state : facts.problem;
     if (facts.hasModinfo || (IsKernelModulePath(path) && !facts.problem.empty()))
         AddKernelModule(info, path, facts);
     else
-        AddElfFile(info, std::string(WithoutDeletedSuffix(path)), facts, mapped);
+        AddElfFile(info, std::string(WithoutDeletedSuffix(path)), facts, mapping.state);
+    info.verdict = VerdictOf(mapping);
     return info;
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ModuleVerify.h"
+
 namespace kv {
 
 struct InfoLine {
@@ -18,7 +20,16 @@ struct ModuleInformation {
     std::vector<InfoLine> lines;
     std::string listCaption;  // "Needed Libraries:" or "Used By:"
     std::vector<std::string> listItems;
+    // Whether the file is the one its package installed, as kvlist verify judges it.
+    ModuleVerdict verdict;
 };
+
+// The facts' lines and then the verdict's, as the window and the text show them:
+//   Verdict: modified
+//   Sum: 0a1b…
+//   Recorded Sum: c7c7…
+// an unreadable file's reason after its verdict ("unreadable (Permission denied)").
+std::vector<InfoLine> ShownLines(const ModuleInformation& info);
 
 // Whether path is for the module information window rather than the version window: a file with
 // no Windows version resource that starts as an ELF file or as xz or zstd data, or a mapped

@@ -285,6 +285,19 @@ ModuleSums SumsOfCheck(const std::string& database, const std::vector<ModuleVerd
     return sums;
 }
 
+// The kept sums of files that a check of a few modules did not look at, so that they stay for the
+// next check of the whole list; their verdicts stay known only while the database is the same.
+void KeepOtherSums(const ModuleSums& cached, bool sameDatabase, ModuleSums& sums) {
+    std::unordered_set<std::string> checked;
+    for (const SumEntry& e : sums.entries) checked.insert(e.path);
+    for (const SumEntry& e : cached.entries) {
+        if (sums.entries.size() >= kMaxSumEntries) break;
+        if (checked.contains(e.path)) continue;
+        SumEntry& copy = sums.entries.emplace_back(e);
+        copy.verdictKnown = copy.verdictKnown && sameDatabase;
+    }
+}
+
 }  // namespace
 
 std::string_view VerdictWord(Verdict verdict) {
@@ -351,9 +364,10 @@ std::vector<ModuleVerdict> VerifyModules(const std::vector<ModuleInfo>& modules,
     ReadPackageSums(root, verdicts, checks);
     const bool read = ReadSums(modules, verdicts, checks, settings);
     for (size_t i = 0; i < modules.size(); ++i) Finish(modules[i], verdicts[i], checks[i]);
-    if (read || !sameDatabase)
-        WriteCacheFile(folder, kModuleSumsName,
-                       ModuleSumsText(SumsOfCheck(database, verdicts, checks)));
+    if (!read && sameDatabase) return verdicts;
+    ModuleSums sums = SumsOfCheck(database, verdicts, checks);
+    if (settings.keepOthers) KeepOtherSums(cached, sameDatabase, sums);
+    WriteCacheFile(folder, kModuleSumsName, ModuleSumsText(sums));
     return verdicts;
 }
 

@@ -30,6 +30,9 @@ struct ModuleVerdict {
 struct VerifySettings {
     uint64_t budget = uint64_t{16} << 30;  // bytes read for the sums of one check
     unsigned threads = 0;                  // 0: sized to the cores
+    // A check of a few modules (one window's file) keeps the sums of the others for the next
+    // check of the whole list; a check of the whole list keeps only its own.
+    bool keepOthers = false;
 };
 
 // The verdict of each module, in their order. The packages are those of the program's package

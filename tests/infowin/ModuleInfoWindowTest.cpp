@@ -10,12 +10,18 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <fstream>
+#include <map>
+
 #include "DLLVER.h"
 #include "HandOff.h"
 #include "ModalDriver.h"
 #include "ModuleInfoWindow.h"
 #include "MousePointer.h"
+#include "PackageCache.h"
+#include "PackageIndex.h"
 #include "ScriptedDialogs.h"
+#include "WalkTestSupport.h"
 
 using namespace kv;
 
@@ -52,6 +58,40 @@ TEST(ModuleInfoWindow, AnElfFileOpensTheInformationWindowInsteadOfTheVersionWind
     EXPECT_TRUE(needed.contains(QStringLiteral("libc.so.6")));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     EXPECT_EQ(dialogs.PointerChanges(), (std::vector<int>{vbHourglass, vbDefault}));
+}
+
+// A library of a package built by the test: the window gives its verdict, verified and then
+// modified once the file is changed, with the package and the file's sum beside the recorded one.
+TEST(ModuleInfoWindow, TheVerdictWithThePackageAndBothSums) {
+    kv::test::TempDir dir;
+    kv::test::FixturePackage package(dir, {"libkvwindow.so"});
+    ASSERT_TRUE(package.installed());
+    SetPackageDatabase(package.Database(), dir.File("cache"));
+    const std::string library = package.File("libkvwindow.so");
+    // The boxes' texts by name, the window opened as a list row opens it.
+    auto shown = [&] {
+        std::map<QString, QString> texts;
+        ModalDriver driver([&](QWidget* w) {
+            auto* window = qobject_cast<ModuleInfoWindow*>(w);
+            ASSERT_NE(window, nullptr);
+            for (const QLineEdit* box : window->values) texts[box->objectName()] = box->text();
+            QTest::mouseClick(window->cmdOkay, Qt::LeftButton);
+        });
+        ShowModuleInfoWindow(QString::fromStdString(library));
+        return texts;
+    };
+    auto clean = shown();
+    EXPECT_EQ(clean["txtPackage"], QStringLiteral("kelvane-fixture"));
+    EXPECT_EQ(clean["txtVerdict"], QStringLiteral("verified"));
+    EXPECT_EQ(clean["txtRecordedSum"].size(), 32);
+    EXPECT_EQ(clean["txtSum"], clean["txtRecordedSum"]);
+
+    std::ofstream(library, std::ios::app) << "x";
+    auto changed = shown();
+    EXPECT_EQ(changed["txtVerdict"], QStringLiteral("modified"));
+    EXPECT_NE(changed["txtSum"], clean["txtSum"]);
+    EXPECT_EQ(changed["txtRecordedSum"], clean["txtRecordedSum"]);
+    SetPackageDatabase(kPackageDatabase, DefaultPackageCacheFolder());
 }
 
 }  // namespace

@@ -130,6 +130,31 @@ TEST_F(ModuleVerifyTest, KeptSumsServeUntilTheFileOrTheDatabaseChanges) {
     EXPECT_TRUE(ParseModuleSums(CacheText(), rewritten));
 }
 
+// A check of one module (the information window's) adds its sum to those kept and leaves the
+// others' for the next check of the whole list; a check of the whole list keeps only its own.
+TEST_F(ModuleVerifyTest, ACheckOfOneModuleKeepsTheOthersSums) {
+    FixturePackage package(dir_, {"libkvone.so", "libkvother.so"});
+    ASSERT_TRUE(package.installed());
+    const std::string one = package.File("libkvone.so"), other = package.File("libkvother.so");
+    MapperProcess child({one, other});
+    ASSERT_TRUE(child.ready());
+    Check(package);
+    ASSERT_NE(CacheText().find(other), std::string::npos);
+
+    utime(one.c_str(), nullptr);  // new times: the one file is read again
+    std::vector<ModuleInfo> modules = SnapshotModules();
+    std::erase_if(modules, [&](const ModuleInfo& m) { return m.path != one; });
+    ASSERT_EQ(modules.size(), 1u);
+    VerifySettings settings;
+    settings.keepOthers = true;
+    EXPECT_EQ(VerifyModules(modules, settings).at(0).verdict, Verdict::kVerified);
+    EXPECT_NE(CacheText().find(other), std::string::npos) << CacheText();
+
+    utime(one.c_str(), nullptr);
+    EXPECT_EQ(VerifyModules(modules).at(0).verdict, Verdict::kVerified);
+    EXPECT_EQ(CacheText().find(other), std::string::npos) << CacheText();
+}
+
 TEST(ModuleSumsTest, KeptSumsReadBackAndAnythingElseIsRefused) {
     ModuleSums sums;
     sums.database = "1 2 3 /var/lib/dpkg";

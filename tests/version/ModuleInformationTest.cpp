@@ -433,6 +433,43 @@ TEST(KvlistInfoTest, OneBlockAFileItsProblemsAndTheExitStatus) {
     EXPECT_EQ(kv::test::RunCommand(kvlist).status, 2);
 }
 
+// kvlist info of a library of a package built by the test: verified while it is its package's
+// file (also through a link to it, as a library's SONAME names it), modified once changed, with the
+// package and both sums in the text and in the JSON.
+TEST(KvlistInfoTest, TheVerdictWithThePackageAndBothSums) {
+    kv::test::TempDir dir;
+    kv::test::FixturePackage package(dir, {"libkvinfo.so"});
+    ASSERT_TRUE(package.installed());
+    const std::string library = package.File("libkvinfo.so");
+    const std::string kvlist =
+        std::string(KELVANE_BIN_DIR) + "/kvlist info --admindir " + package.Database() + " ";
+    const std::string link = dir.File("libkvinfo.so.1");
+    std::filesystem::create_symlink(library, link);
+    auto verification = [&](const std::string& path) {
+        const kv::test::CommandOutcome json = kv::test::RunCommand(kvlist + "--json " + path);
+        EXPECT_EQ(json.status, 0) << json.err;
+        return nlohmann::json::parse(json.out)["verification"];
+    };
+    const nlohmann::json clean = verification(link);
+    EXPECT_EQ(clean["package"], "kelvane-fixture");
+    EXPECT_EQ(clean["verdict"], "verified");
+    EXPECT_EQ(clean["sum"].get<std::string>().size(), 32u);
+    EXPECT_EQ(clean["sum"], clean["recorded_sum"]);
+    EXPECT_TRUE(clean["reason"].is_null());
+
+    std::ofstream(library, std::ios::app) << "x";
+    const nlohmann::json changed = verification(library);
+    EXPECT_EQ(changed["verdict"], "modified");
+    EXPECT_EQ(changed["recorded_sum"], clean["recorded_sum"]);
+    EXPECT_NE(changed["sum"], clean["sum"]);
+    const kv::test::CommandOutcome text = kv::test::RunCommand(kvlist + library);
+    EXPECT_NE(text.out.find("\nPackage: kelvane-fixture\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nVerdict: modified\nSum: " + changed["sum"].get<std::string>() +
+                            "\nRecorded Sum: " + clean["sum"].get<std::string>() + "\n"),
+              std::string::npos)
+        << text.out;
+}
+
 TEST(LoadedKernelModuleTest, ProcModulesLines) {
     const std::string text =
         "snd_pcm 155648 3 snd_hda_codec,snd_hda_core, Live 0x0\n"

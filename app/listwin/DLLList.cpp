@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPalette>
@@ -92,11 +93,15 @@ void DLLList::Form_Load(const QString& kind) {
     SetupListGrid(grid_, *this, Tag());
     AdvanceCascade(ScreenTwips());
     MoveTwips(HostWindow(), static_cast<int>(NextLeft), static_cast<int>(NextTop));
-    HostWindow()->showMinimized();
+    // Not shown yet, nor minimised (the document area would activate it for either): waiting for
+    // its rows, the window takes nothing from the one the user works in, which stays active
+    // (maximised, if it was) with its filter on the Show boxes. A window whose rows never come
+    // closes unseen.
 }
 
 void DLLList::RestoreWindow() {
     HostWindow()->showNormal();
+    if (QMdiSubWindow* sub = SubWindow()) sub->mdiArea()->setActiveSubWindow(sub);
     Form_Resize();
 }
 

@@ -134,6 +134,8 @@ ListForm::ListForm(QWidget* parent) : QWidget(parent), grid_(2, kListColumns) {
     PlaceTwips(lblDisplayCnt, kGridLeft, kGridTop + kDesignGridHeight + 60, kDesignGridWidth,
                kCountHeight);
     setTabOrder(Grid1, txtCmmt);
+    // A window shown for the first time, or one that never had the focus, gives it to its grid.
+    setFocusProxy(Grid1);
 
     connect(txtCmmt, &DescriptionBox::GotFocus, this, &ListForm::txtCmmt_GotFocus);
     connect(Grid1, &GridView::Click, this, [this] { Grid1_Click(); });

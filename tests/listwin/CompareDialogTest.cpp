@@ -207,6 +207,11 @@ TEST_F(CompareDialogTest, ShowListsBringsTheChosenListsForwardInListOrder) {
     EXPECT_EQ(driver.Handled(), 1);
     EXPECT_FALSE(older->IsMinimized());
     EXPECT_EQ(frame->ActiveList(), older);  // the later in list order ends in front
+    // It never had the focus: it comes back with the focus on its grid, as a list window opens.
+    frame->activateWindow();  // the dialog gone, the window system gives the frame the keys
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame.get(); }));
+    EXPECT_EQ(QApplication::focusWidget(), older->Grid1)
+        << QApplication::focusWidget()->objectName().toStdString();
     // Cancelled: nothing moves.
     Activate(main);
     ModalDriver cancel([](QWidget* modal) {

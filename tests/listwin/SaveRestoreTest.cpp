@@ -1,12 +1,16 @@
 // Saving and restoring lists in the running frame: the file dialogs and what they were opened
 // with, the file written, the restored window (registered, shown, its rows, title and
 // description), a restored comparison, and the failures with their messages.
+#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <vector>
 
 #include "CommonDialog.h"
 #include "FrameFixture.h"
@@ -159,6 +163,32 @@ TEST_F(SaveRestoreTest, ARestoredComparisonIsShownButNotRegistered) {
     EXPECT_EQ(dialogs->MessageTexts(),
               QStringList{QString::fromStdString("This list (" + title + ") is already loaded")});
     EXPECT_EQ(ListWindows(), 2);
+}
+
+// A refused restore leaves the windows as they were: the window that reads the file is never
+// the active one, so a maximised list stays maximised and the Show boxes keep their ticks.
+TEST_F(SaveRestoreTest, ARefusedRestoreLeavesTheMaximisedListAndTheShowBoxesAlone) {
+    const std::string title = "Compare 05-30-1994 09:12:40(1) -> 05-31-1994 15:10:22(2)";
+    const std::string path = SavedFile("cmp.txt", title, "**** Added: ****\r\n");
+    ASSERT_NE(Restore(path), nullptr);
+    Activate(main);
+    frame->chkShowMod[kEXE]->click();  // a filter of its own on the current list
+    main->SubWindow()->showMaximized();
+    Flush();
+    QSignalSpy activated(frame->MdiArea(), &QMdiArea::subWindowActivated);
+    std::vector<std::unique_ptr<QSignalSpy>> ticks;
+    for (QCheckBox* box : frame->chkShowMod)
+        ticks.push_back(std::make_unique<QSignalSpy>(box, &QCheckBox::toggled));
+
+    Restore(path, 1);
+    EXPECT_EQ(dialogs->MessageTexts(),
+              QStringList{QString::fromStdString("This list (" + title + ") is already loaded")});
+    EXPECT_TRUE(main->SubWindow()->isMaximized());
+    EXPECT_EQ(frame->ActiveList(), main);
+    EXPECT_EQ(activated.count(), 0);
+    for (const auto& spy : ticks) EXPECT_EQ(spy->count(), 0);
+    EXPECT_FALSE(frame->chkShowMod[kEXE]->isChecked());
+    EXPECT_TRUE(frame->pnlShowModules->isVisible());
 }
 
 TEST_F(SaveRestoreTest, AFileThatIsNoListClosesItsWindowUnasked) {

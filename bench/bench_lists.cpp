@@ -29,6 +29,7 @@
 #include "ListGrid.h"
 #include "ListRegistry.h"
 #include "ModuleList.h"
+#include "ModuleMarks.h"
 #include "ModuleSource.h"
 #include "SortedList.h"
 #include "TestList.h"
@@ -77,6 +78,26 @@ void BM_FillGrid100k(benchmark::State& state) {
     state.counters["rows"] = grid.Rows() - 1;
 }
 BENCHMARK(BM_FillGrid100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The same rows into a list grid that reads marks, one row in ten marked replaced (an upgrade's
+// morning is far fewer): the marks cost their rows only, compared with the unmarked fill above.
+void BM_FillMarkedGrid100k(benchmark::State& state) {
+    static const QStringList rows = [] {
+        QStringList marked = HundredThousandRows();
+        for (qsizetype i = 0; i < marked.size(); i += 10)
+            marked[i] += u'\t' + kv::MarkField(kv::kReplacedMark, u"1.2.3.5");
+        return marked;
+    }();
+    kv::GridModel grid(2, kv::kListColumns);
+    kv::ReadMarksOfRows(grid);
+    kv::RowTypes types;
+    const auto start = Clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(kv::FillGrid(grid, rows, types, kv::kAllTypes));
+    gSeconds["fillMarked"] = std::chrono::duration<double>(Clock::now() - start).count() /
+                             static_cast<double>(state.iterations());
+    state.counters["marked"] = static_cast<double>(grid.Mark(1) + grid.Mark(11));
+}
+BENCHMARK(BM_FillMarkedGrid100k)->Unit(benchmark::kMillisecond);
 
 // The same into a grid that a view shows: the view is hidden while the rows go in, shown once.
 void BM_FillGrid100kShown(benchmark::State& state) {
@@ -182,6 +203,8 @@ void PrintFillRatios() {
         "fill of 100,000 rows filtered to DLL: %.2f x the unfiltered (target at most "
         "1.2 x), typed anew %.2f x\n",
         gSeconds["fill1"] / all, gSeconds["fill2"] / all);
+    std::printf("fill of 100,000 rows, one in ten marked: %.2f x the unmarked\n",
+                gSeconds["fillMarked"] / all);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -173,6 +174,28 @@ TEST_F(GridViewTest, ACutCellShowsItsWholeTextAsItsTooltip) {
     EXPECT_EQ(TooltipAt(view, CellCentre(1, 1)), QString());  // "/usr/lib" shows whole
     grid.SetColWidth(1, PixelsToTwipsX(view.CellWidth(longPath) + 4));
     EXPECT_EQ(TooltipAt(view, CellCentre(2, 1)), QString());
+}
+
+// A row's mark: its colours come from the view's table, its tooltip from the row's text and
+// stands below a cut cell's whole text; text that could pass for markup shows as it is.
+TEST_F(GridViewTest, AMarkedRowShowsItsMarksTooltipBelowACutCellsText) {
+    grid.SetMarkReader([](QStringView field) -> uint8_t { return field == u"hot" ? 1 : 0; });
+    grid.SetRows(1);
+    grid.AddItems({QStringLiteral("a\t<b>/usr/lib/x86_64-linux-gnu/</b>\t1\thot"),
+                   QStringLiteral("b\t/\t2\tcold")});
+    view.SetMarks({{}, {Qt::red, Qt::yellow, [](const QString& row) {
+                            return QStringLiteral("hot row ") + row.section(u'\t', 2, 2);
+                        }}});
+    grid.SetColWidth(1, PixelsToTwipsX(view.CellWidth(QStringLiteral("/usr")) + 4));
+    EXPECT_EQ(grid.Mark(1), 1);
+    EXPECT_EQ(grid.Mark(2), 0);
+    EXPECT_EQ(
+        TooltipAt(view, CellCentre(1, 1)),
+        QStringLiteral("<qt>&lt;b&gt;/usr/lib/x86_64-linux-gnu/&lt;/b&gt;<br>hot row 1</qt>"));
+    EXPECT_EQ(TooltipAt(view, CellCentre(1, 0)), QStringLiteral("hot row 1"));
+    EXPECT_EQ(TooltipAt(view, CellCentre(2, 0)), QString());
+    const QPoint corner = view.visualRect(grid.index(0, 0)).topLeft() + QPoint(1, 1);
+    EXPECT_EQ(view.viewport()->grab().toImage().pixelColor(corner), QColor(Qt::yellow));
 }
 
 TEST_F(GridViewTest, OnlyAWidthTheUserDragsIsReportedAsDragged) {

@@ -1,5 +1,6 @@
-// kvlist metrics [-o FILE]: the host's modules and its processes that run replaced code in the
-// text format that Prometheus scrapes, for node_exporter's textfile collector:
+// kvlist metrics [-o FILE] [--admindir DIR]: the host's modules, whether each is its package's
+// file, and its processes that run replaced code in the text format that Prometheus scrapes, for
+// node_exporter's textfile collector:
 //
 //   # HELP kelvane_module_processes Processes that use the module ...
 //   # TYPE kelvane_module_processes gauge
@@ -8,6 +9,7 @@
 //
 // One walk feeds every series. A host gives one series a module (not one a process and module),
 // so hundreds, however many processes run.
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "BuildList.h"
 #include "Commands.h"
 #include "ListOutput.h"
+#include "ModuleVerify.h"
 #include "ModuleWalk.h"
 #include "PackageIndex.h"
 #include "PathText.h"
@@ -29,6 +32,7 @@ namespace {
 
 struct MetricsOptions {
     std::optional<std::string> file;
+    std::optional<std::string> database;  // --admindir
 };
 
 // One family: its series by their label text ("path=\"…\",package=\"…\""), so that two modules
@@ -116,6 +120,31 @@ Family ModuleFamily(const std::vector<ModuleInfo>& modules, const PackageIndex& 
     return family;
 }
 
+// A module's series is 1 while its file is its package's and 0 once it differs; a module with no
+// sum to compare (of no package, replaced, unreadable) has none. Two modules that give the same
+// labels are 0 when either differs.
+Family VerifiedFamily(const std::vector<ModuleInfo>& modules,
+                      const std::vector<ModuleVerdict>& verdicts, const PackageIndex& packages) {
+    Family family{"kelvane_module_verified",
+                  "1 when the module's contents match the MD5 sum its package recorded, 0 when "
+                  "they differ (the file on disk is not the one its package installed). No series "
+                  "for a module of no package or no recorded sum, one replaced since it was "
+                  "mapped, or one that could not be read.",
+                  {}};
+    for (size_t i = 0; i < modules.size(); ++i) {
+        const Verdict verdict = verdicts[i].verdict;
+        if (verdict != Verdict::kVerified && verdict != Verdict::kModified) continue;
+        const PackageRecord* owner = packages.Owner(modules[i].path);
+        const std::string labels =
+            Labels({{"path", modules[i].path},
+                    {"package", owner != nullptr ? PackageKey(*owner) : std::string()}});
+        const double value = verdict == Verdict::kVerified ? 1 : 0;
+        const auto [at, added] = family.series.emplace(labels, value);
+        if (!added) at->second = std::min(at->second, value);
+    }
+    return family;
+}
+
 Family ReplacedModuleFamily(const StaleReport& stale) {
     Family family{"kelvane_replaced_module_processes",
                   "Processes that still run the module file deleted or replaced since they "
@@ -149,9 +178,13 @@ Family OneValue(const char* name, const char* help, double value, std::string la
 }
 
 std::string MetricsText(const HostWalk& walk, const StaleReport& stale,
-                        const PackageIndex& packages) {
+                        const std::vector<ModuleVerdict>& verdicts, const PackageIndex& packages) {
     const Family families[] = {
         ModuleFamily(walk.modules, packages),
+        VerifiedFamily(walk.modules, verdicts, packages),
+        OneValue("kelvane_modified_modules",
+                 "Modules whose contents differ from the MD5 sum their package recorded.",
+                 static_cast<double>(CountVerdicts(verdicts)[Verdict::kModified])),
         ReplacedModuleFamily(stale),
         UnitFamily(stale),
         OneValue("kelvane_reboot_required",
@@ -180,11 +213,13 @@ int RunMetrics(const MetricsOptions& options) {
         ReportMessage(kNoMemoryToBuild);
         return kExitFailed;
     }
+    UseDatabase(options.database);
     const HostWalk walk = WalkHost();
     const StaleReport stale = DescribeStaleProcesses(walk.facts);
     for (const std::string& problem : stale.problems)
         std::fprintf(stderr, "kvlist metrics: %s\n", Shown(problem).c_str());
-    const std::string text = MetricsText(walk, stale, *CurrentPackageIndex());
+    const std::vector<ModuleVerdict> verdicts = VerifyModules(walk.modules);
+    const std::string text = MetricsText(walk, stale, verdicts, *CurrentPackageIndex());
     CloseVersionBuffer();
     return WriteOutput(options.file, [&text](const ByteSink& sink) { return sink(text); });
 }
@@ -195,10 +230,11 @@ Command AddMetricsCommand(CLI::App& kvlist) {
     auto options = std::make_shared<MetricsOptions>();
     CLI::App* command = kvlist.add_subcommand(
         "metrics",
-        "Write the modules' usage and the processes that run replaced code in Prometheus's text "
-        "format, for node_exporter's textfile collector: one series a module, its path, package "
-        "and version as labels.");
+        "Write the modules' usage, whether each is the file its package installed and the "
+        "processes that run replaced code in Prometheus's text format, for node_exporter's "
+        "textfile collector: one series a module, its path, package and version as labels.");
     AddOutputFileOption(*command, options->file);
+    AddDatabaseOption(*command, options->database);
     return {command, [options] { return RunMetrics(*options); }};
 }
 

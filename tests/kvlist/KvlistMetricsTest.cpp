@@ -1,10 +1,11 @@
 // kvlist metrics run as a process: a child maps a library whose folder's name holds a double
 // quote, a backslash, a newline and a byte that is not UTF-8, and the library is deleted while the
 // child runs it. The text must pass promtool's check and read back, label by label, to the
-// module and its replaced copy.
+// module and its replaced copy. A package built by the test gives the verified series.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -123,6 +124,38 @@ TEST(KvlistMetricsTest, AnOddPathReadsBackFromTextThatPromtoolAccepts) {
          {"kelvane_reboot_required", "kelvane_modules", "kelvane_processes",
           "kelvane_unreadable_processes", "kelvane_walk_seconds", "kelvane_build_info"})
         EXPECT_TRUE(names.contains(name)) << name;
+}
+
+// A package built by the test, one library of it changed on disk: its series says 0 and the
+// unchanged one's 1, the count of modified modules is 1, and a module of no package (every
+// other one, against the fixture's database) has no series.
+TEST(KvlistMetricsTest, AModifiedModuleIsZeroAndCounted) {
+    const kv::test::TempDir dir;
+    kv::test::FixturePackage package(dir, {"libkvsame.so", "libkvchanged.so"});
+    ASSERT_TRUE(package.installed());
+    const std::string same = package.File("libkvsame.so"),
+                      changed = package.File("libkvchanged.so");
+    kv::test::MapperProcess child({same, changed});
+    ASSERT_TRUE(child.ready());
+    std::ofstream(changed, std::ios::app) << "x";
+
+    const std::string file = dir.File("kelvane.prom");
+    const kv::test::CommandOutcome run =
+        Metrics("--admindir " + package.Database() + " -o " + file);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const kv::test::CommandOutcome check = kv::test::RunCommand("promtool check metrics <" + file);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    const std::vector<Sample> samples = ReadExposition(kv::test::ReadWholeFile(file));
+    for (const auto& [path, value] : {std::pair{same, 1.0}, std::pair{changed, 0.0}}) {
+        const Sample* verified = FindSample(samples, "kelvane_module_verified", path);
+        ASSERT_NE(verified, nullptr) << path;
+        EXPECT_EQ(verified->value, value) << path;
+        EXPECT_EQ(verified->labels.at("package"), "kelvane-fixture:amd64");
+    }
+    std::map<std::string, std::vector<double>> byName;
+    for (const Sample& sample : samples) byName[sample.name].push_back(sample.value);
+    EXPECT_EQ(byName["kelvane_module_verified"].size(), 2u);
+    EXPECT_EQ(byName["kelvane_modified_modules"], std::vector<double>{1});
 }
 
 TEST(KvlistMetricsTest, AFolderThatCannotBeWrittenFailsAndAnArgumentIsAUsageError) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -16,6 +17,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTreeView>
 #include <algorithm>
 
 #include "CommonDialog.h"
@@ -105,10 +108,21 @@ public:
 };
 
 // Qt's own file dialog (the system's would choose its icons as it likes), over the icons above.
+// Its detail columns after the name (size, type, date with its time) are as wide as the entries
+// in view need (measured on those only), and the dialog opens wide enough for them and a name of
+// some thirty letters beside the places list, within the screen.
 void ListByNamesOnly(QFileDialog& box) {
     static NameOnlyIcons icons;
     box.setOption(QFileDialog::DontUseNativeDialog);
     box.setIconProvider(&icons);
+    if (auto* tree = box.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        for (int col = 1; col < tree->header()->count(); ++col)
+            tree->header()->setSectionResizeMode(col, QHeaderView::ResizeToContents);
+    }
+    const int m = box.fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    QSize size = box.sizeHint().expandedTo(QSize(90 * m, 36 * box.fontMetrics().height()));
+    if (const QScreen* screen = box.screen()) size = size.boundedTo(screen->availableSize());
+    box.resize(size);
 }
 
 // The print dialog's button that chooses the PDF file opens a file dialog of Qt's making: it

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 #include <vector>
 
 #include "CommonDialog.h"
@@ -237,6 +239,37 @@ TEST(CommonDialog, RealOpenDialogStartsAsAskedAndReturnsTheChosenPath) {
     open.FileName = QStringLiteral("keep.txt");
     EXPECT_EQ(open.Show(cdlSave), cdlCancel);
     EXPECT_EQ(open.FileName, QStringLiteral("keep.txt"));
+}
+
+// The file dialog opens wide enough that the size, type and date of a file show whole, without
+// a sideways scroll.
+TEST(CommonDialog, RealFileDialogShowsItsColumnsWhole) {
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("a_rather_long_saved_list_name.txt")))
+        .open(QIODevice::WriteOnly);
+    CommonDialog open;
+    open.InitDir = dir.path();
+    bool checked = false;
+    ModalDriver driver([&](QWidget* w) {
+        auto* tree = w->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        qobject_cast<QFileDialog*>(w)->setViewMode(QFileDialog::Detail);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return tree->model()->rowCount(tree->rootIndex()) == 1; }));
+        QApplication::processEvents();
+        QHeaderView* header = tree->header();
+        const QModelIndex file = tree->model()->index(0, 0, tree->rootIndex());
+        for (int col = 0; col < header->count(); ++col) {
+            const QString text = file.siblingAtColumn(col).data().toString();
+            EXPECT_GE(header->sectionSize(col), tree->fontMetrics().horizontalAdvance(text) + 4)
+                << text.toStdString();
+        }
+        EXPECT_LE(header->length(), tree->viewport()->width());
+        checked = true;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_EQ(open.Show(cdlOpen), cdlCancel);
+    EXPECT_TRUE(checked);
 }
 
 // As the classic dialog moves the current folder to the chosen file's, a dialog asked for no

@@ -1,8 +1,9 @@
 // The list routines at size: FillGrid of 100,000 rows into a grid model, alone and shown by a
-// grid view on Qt's offscreen platform; the sorted list taking 100,000 rows; and a refresh of the
-// current list (ArchiveCurrentList, then BuildCurrentList through libkelvaned.so with file
-// versions) against a bare walk with rows through the same library, measured in the same run,
-// on the machine as it is and with 1,000 extra processes.
+// grid view on Qt's offscreen platform; the measuring of Name and Path for their widths; the sorted
+// list taking 100,000 rows; and a refresh of the current list (ArchiveCurrentList, then
+// BuildCurrentList through libkelvaned.so with file versions) against a bare walk with rows through
+// the same library, measured in the same run, on the machine as it is and with 1,000 extra
+// processes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "BuildList.h"
+#include "ColumnFit.h"
 #include "ExtraProcesses.h"
 #include "GridModel.h"
 #include "GridView.h"
@@ -115,6 +117,17 @@ void BM_FillGrid100kShown(benchmark::State& state) {
     state.counters["rows"] = grid.Rows() - 1;
 }
 BENCHMARK(BM_FillGrid100kShown)->Unit(benchmark::kMillisecond);
+
+// What fitting Name and Path to 100,000 filled rows costs a list window: the pass that finds the
+// longest cells of both columns and their measuring (a plain list measures by length).
+void BM_ContentWidths100k(benchmark::State& state) {
+    TestList list;
+    kv::SetupListGrid(list.Grid(), list, kv::kKindList);
+    list.Grid().AddItems(HundredThousandRows());
+    for (auto _ : state) benchmark::DoNotOptimize(kv::ContentWidths(list));
+    state.counters["rows"] = list.Grid().Rows() - 1;
+}
+BENCHMARK(BM_ContentWidths100k)->Unit(benchmark::kMillisecond);
 
 void BM_SortedList100k(benchmark::State& state) {
     QStringList shuffled = HundredThousandRows();

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a saved list file, as a restore reads it: the header's checks, then
-// every row line up to a row limit. Every row has its seven fields (or is a comparison's heading
-// row), holds no control character, and a saved list's row written again reads back as the same
-// row; bytes go through the text of a row and back unchanged.
+// every row line up to a row limit. Every row has its seven fields and perhaps a mark field that
+// names a mark (or is a comparison's heading row), holds no control character, and a saved list's
+// row written again reads back as the same row; bytes go through the text of a row and back
+// unchanged.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "DefaultMaxLen.h"
 #include "ModuleList.h"
+#include "ModuleMarks.h"
 #include "PathText.h"
 #include "SavedListFile.h"
 
@@ -21,7 +23,8 @@ void Check(bool condition) {
 void CheckRow(const QString& row, const QString& kind) {
     for (QChar c : row) Check(c == u'\t' || (c.unicode() >= 0x20 && c.unicode() != 0x7F));
     if (kind == kv::kKindCompare && row.startsWith(QStringLiteral("\t**** "))) return;
-    Check(row.count(u'\t') == 6);
+    const qsizetype tabs = row.count(u'\t');
+    Check(tabs == 6 || (tabs == 7 && kv::ReadModuleMark(kv::MarkFieldOf(row)) != kv::kNoMark));
     const QString line = kv::FormatRowForFile(row, kind);
     Check(!line.contains(u'\r') && !line.contains(u'\n'));
     Check(line.size() >= kv::kListFileColumns);

@@ -284,13 +284,13 @@ bool LineHasPairs(std::u16string_view line) {
     return HasPairs(QStringView(line.data(), static_cast<qsizetype>(line.size())));
 }
 
-// The mark field at the start of what follows a row line's full fields, when it names a mark;
-// else empty. Anything else there is passed over, as older readers pass over the field.
+// The mark field at the start of what follows a row line's full fields, trimmed, when it names a
+// mark; else empty. Anything else there is passed over, as older readers pass over the field.
 template <typename Char>
 QString MarkOfTail(LineView<Char> rest) {
-    const size_t end = std::min(rest.find('\t'), rest.size());
-    QString field(static_cast<qsizetype>(end), Qt::Uninitialized);
-    PutCleaned(reinterpret_cast<char16_t*>(field.data()), rest.substr(0, end));
+    const LineView<Char> text = Trimmed(rest.substr(0, std::min(rest.find('\t'), rest.size())));
+    QString field(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    PutCleaned(reinterpret_cast<char16_t*>(field.data()), text);
     return ReadModuleMark(field) != kNoMark ? field : QString();
 }
 

@@ -106,6 +106,14 @@ TEST(ModuleMarksTest, ASavedRowKeepsItsMarkInItsTail) {
                                                    "field\tmore")),
             kKindList),
         QStringLiteral("libz.so.1\t/usr/lib/\t 3\t1\t\t\t"));
+    // A mark field read as the reader reads fields: trimmed, control characters as "?"; it then
+    // writes and reads back the same.
+    const QString read = RowFromFileLine(
+        BytesFromText(columns +
+                      QStringLiteral("\tlibz.so.1\t/usr/lib/\t3\t1\t\t\t\treplaced 1.3\r-1   ")),
+        kKindList);
+    EXPECT_EQ(read, QStringLiteral("libz.so.1\t/usr/lib/\t 3\t1\t\t\t\treplaced 1.3?-1"));
+    EXPECT_EQ(RowFromFileLine(BytesFromText(FormatRowForFile(read, kKindList)), kKindList), read);
     // A comparison's row keeps its mark as well.
     const QString compared = kNewerMark + kReplacedRow;
     EXPECT_EQ(

@@ -182,8 +182,8 @@ void UseDatabase(const std::optional<std::string>& database) {
     if (database) SetPackageDatabase(*database);
 }
 
-void KeepListedTypes(ModuleList& list, const ListOutput& output) {
-    if (!output.types) return;
+std::optional<QString> ListedTypes(const ListOutput& output) {
+    if (!output.types) return std::nullopt;
     QString filter;
     for (const QString& code : kTypeCodes) {
         for (const std::string& given : *output.types) {
@@ -191,8 +191,14 @@ void KeepListedTypes(ModuleList& list, const ListOutput& output) {
                 filter += code;
         }
     }
+    return filter;
+}
+
+void KeepListedTypes(ModuleList& list, const ListOutput& output) {
+    const std::optional<QString> filter = ListedTypes(output);
+    if (!filter) return;
     QStringList& rows = list.BaseRows();
-    rows.removeIf([&filter](const QString& row) { return !FilterShows(filter, row); });
+    rows.removeIf([&filter](const QString& row) { return !FilterShows(*filter, row); });
 }
 
 int WriteList(ModuleList& list, const ListOutput& output) {

@@ -40,6 +40,8 @@ void AddOutputFileOption(CLI::App& command, std::optional<std::string>& file);
 void AddDatabaseOption(CLI::App& command, std::optional<std::string>& database);
 void UseDatabase(const std::optional<std::string>& database);
 
+// The filter of the types --types names; none without --types.
+std::optional<QString> ListedTypes(const ListOutput& output);
 // Removes from the list's base rows those whose type --types leaves out.
 void KeepListedTypes(ModuleList& list, const ListOutput& output);
 

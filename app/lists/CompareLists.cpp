@@ -39,66 +39,96 @@ bool NoCaseLess(const QString& a, const QString& b) {
 
 // Rows of a section in ascending order without regard to case. They come in their list's
 // order, which is that order already unless a file was edited by hand.
-void SortSection(std::vector<const QString*>& rows) {
-    const auto less = [](const QString* a, const QString* b) { return NoCaseLess(*a, *b); };
+template <typename Row, typename Less>
+void SortSection(std::vector<Row>& rows, Less less) {
     if (!std::is_sorted(rows.begin(), rows.end(), less)) {
         std::stable_sort(rows.begin(), rows.end(), less);
     }
 }
 
+// A row kept from a feed, which may write its next row into the same string.
+QString Kept(const QString& row) {
+    return QString(row.constData(), row.size());
+}
+
 struct ChangedPair {
-    const QString* older;
-    const QString* newer;
+    QString older;
+    QString newer;
 };
+
+struct Sections {
+    bool anyRow = false;
+    std::vector<QString> added, removed;
+    std::vector<ChangedPair> changed;
+};
+
+// One pass over both feeds, the rows of each that differ into their sections.
+Sections MergeFeeds(const RowFeed& older, const RowFeed& newer) {
+    Sections sections;
+    const QString* a = older();
+    const QString* b = newer();
+    sections.anyRow = a != nullptr || b != nullptr;
+    while (a != nullptr || b != nullptr) {
+        int c = 0;
+        if (a == nullptr) {
+            c = 1;
+        } else if (b == nullptr) {
+            c = -1;
+        } else {
+            c = CompareNoCase(KeyOf(*a), KeyOf(*b));
+        }
+        if (c < 0) {
+            sections.removed.push_back(Kept(*a));
+            a = older();
+        } else if (c > 0) {
+            sections.added.push_back(Kept(*b));
+            b = newer();
+        } else {
+            if (*a != *b) sections.changed.push_back({Kept(*a), Kept(*b)});
+            a = older();
+            b = newer();
+        }
+    }
+    return sections;
+}
 
 }  // namespace
 
-void CompareLists(const QStringList& older, const QStringList& newer, QStringList& result) {
-    if (older.isEmpty() && newer.isEmpty()) return;
-    std::vector<const QString*> added, removed;
-    std::vector<ChangedPair> changed;
-    qsizetype i = 0, j = 0;
-    while (i < older.size() || j < newer.size()) {
-        int c = 0;
-        if (i >= older.size()) {
-            c = 1;
-        } else if (j >= newer.size()) {
-            c = -1;
-        } else {
-            c = CompareNoCase(KeyOf(older[i]), KeyOf(newer[j]));
-        }
-        if (c < 0) {
-            removed.push_back(&older[i++]);
-        } else if (c > 0) {
-            added.push_back(&newer[j++]);
-        } else {
-            if (older[i] != newer[j]) changed.push_back({&older[i], &newer[j]});
-            ++i;
-            ++j;
-        }
-    }
-    SortSection(added);
-    SortSection(removed);
-    const auto pairLess = [](const ChangedPair& a, const ChangedPair& b) {
-        return NoCaseLess(*a.older, *b.older);
+RowFeed FeedOf(const QStringList& rows) {
+    return [&rows, next = qsizetype{0}]() mutable {
+        return next < rows.size() ? &rows[next++] : nullptr;
     };
-    if (!std::is_sorted(changed.begin(), changed.end(), pairLess)) {
-        std::stable_sort(changed.begin(), changed.end(), pairLess);
-    }
+}
+
+void CompareLists(const QStringList& older, const QStringList& newer, QStringList& result) {
+    CompareRows(FeedOf(older), FeedOf(newer), result);
+}
+
+void CompareRows(const RowFeed& older, const RowFeed& newer, QStringList& result) {
+    Sections sections = MergeFeeds(older, newer);
+    if (!sections.anyRow) return;
+    std::vector<QString>& added = sections.added;
+    std::vector<QString>& removed = sections.removed;
+    std::vector<ChangedPair>& changed = sections.changed;
+    SortSection(added, NoCaseLess);
+    SortSection(removed, NoCaseLess);
+    SortSection(changed, [](const ChangedPair& a, const ChangedPair& b) {
+        return NoCaseLess(a.older, b.older);
+    });
 
     const QString blank = u'\t' + kCompareSeparator;
     result.reserve(result.size() +
                    static_cast<qsizetype>(added.size() + removed.size() + 2 * changed.size() + 5));
     result.append(u'\t' + kAddedHeading);
-    for (const QString* row : added) result.append(Capped(*row));
+    for (QString& row : added) result.append(Capped(std::move(row)));
     result.append(blank);
     result.append(u'\t' + kRemovedHeading);
-    for (const QString* row : removed) result.append(Capped(*row));
+    for (QString& row : removed) result.append(Capped(std::move(row)));
     result.append(blank);
     result.append(u'\t' + kChangedHeading);
     for (const ChangedPair& pair : changed) {
-        result.append(Capped(kOlderMark + *pair.older));
-        result.append(Capped(kNewerMark + *pair.newer));
+        result.append(Capped(kOlderMark + pair.older));
+        result.append(Capped(kNewerMark + pair.newer));
     }
 }
 
@@ -124,14 +154,21 @@ ListPair OrderByStamp(ModuleList& first, ModuleList& second) {
     return {&first, &second};
 }
 
-void MakeComparison(ModuleList& first, ModuleList& second, ModuleList& result) {
+void CompareInto(ModuleList& first, const RowFeed& firstRows, ModuleList& second,
+                 const RowFeed& secondRows, ModuleList& result) {
     const ListPair pair = OrderByStamp(first, second);
+    const bool inOrder = pair.older == &first;
     result.SetTag(kKindCompare);
-    CompareLists(pair.older->BaseRows(), pair.newer->BaseRows(), result.BaseRows());
+    CompareRows(inOrder ? firstRows : secondRows, inOrder ? secondRows : firstRows,
+                result.BaseRows());
+    result.SetCaption(CompareTitle(pair.older->Title(), pair.newer->Title()));
+}
+
+void MakeComparison(ModuleList& first, ModuleList& second, ModuleList& result) {
+    CompareInto(first, FeedOf(first.BaseRows()), second, FeedOf(second.BaseRows()), result);
     result.SetFilter(kAllTypes);
     FillListGrid(result);
     SelectGridRow(result.Grid(), 1);
-    result.SetCaption(CompareTitle(pair.older->Title(), pair.newer->Title()));
 }
 
 }  // namespace kv

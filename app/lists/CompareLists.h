@@ -4,6 +4,7 @@
 // "(1)" directly followed by the new one marked "(2)").
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "ModuleList.h"
 
@@ -34,6 +35,14 @@ QString UnmarkedName(const QString& name);
 // characters. Nothing when both lists are empty.
 void CompareLists(const QStringList& older, const QStringList& newer, QStringList& result);
 
+// The rows of a list one at a time in its order: the next, kept until the next call, or nullptr
+// after the last.
+using RowFeed = std::function<const QString*()>;
+RowFeed FeedOf(const QStringList& rows);
+// CompareLists of rows that come from feeds; it keeps only the rows that differ, so that two
+// lists read from files are compared without holding either.
+void CompareRows(const RowFeed& older, const RowFeed& newer, QStringList& result);
+
 // "Compare <older stamp>(1) -> <newer stamp>(2)".
 QString CompareTitle(const QString& olderTitle, const QString& newerTitle);
 
@@ -44,9 +53,13 @@ struct ListPair {
 // The two lists in time order: first is the newer only when its stamp is later.
 ListPair OrderByStamp(ModuleList& first, ModuleList& second);
 
-// Fills the new comparison window result with the comparison of first and second in time
-// order: kind "COMPARE", base rows, grid through every type with row 1 selected, and the title
-// as its caption.
+// Makes result the comparison of first and second in time order, their rows coming from the
+// feeds: kind "COMPARE", base rows and the title as its caption.
+void CompareInto(ModuleList& first, const RowFeed& firstRows, ModuleList& second,
+                 const RowFeed& secondRows, ModuleList& result);
+
+// Fills the new comparison window result with the comparison of first and second (CompareInto
+// of their base rows), its grid through every type with row 1 selected.
 void MakeComparison(ModuleList& first, ModuleList& second, ModuleList& result);
 
 }  // namespace kv

@@ -223,13 +223,14 @@ QString ErrorMessage(const RunTimeError& error, const QString& name) {
 }
 
 // "/home/ann/monday.txt is larger than 512 MiB, the most that a saved list file may hold."
-void ReportPastLimit(const QString& name, const QString& what) {
-    ReportMessage(ShownText(name) + u' ' + what +
-                  QStringLiteral(", the most that a saved list file may hold."));
+QString PastLimitText(const QString& name, const QString& what) {
+    return ShownText(name) + u' ' + what +
+           QStringLiteral(", the most that a saved list file may hold.");
 }
 
-void ReportTooLarge(const QString& name) {
-    ReportPastLimit(name, QStringLiteral("is larger than %1 MiB").arg(kMaxListFileBytes >> 20));
+QString TooLargeText(const QString& name) {
+    return PastLimitText(name,
+                         QStringLiteral("is larger than %1 MiB").arg(kMaxListFileBytes >> 20));
 }
 
 }  // namespace
@@ -294,10 +295,20 @@ QString MarkOfTail(LineView<Char> rest) {
     return ReadModuleMark(field) != kNoMark ? field : QString();
 }
 
-// The row of a trimmed line, written into its string in one piece; clean when the line is known
-// to hold no control character but TABs.
+// Makes row hold size units, keeping its room when it has enough and no one else shares it.
+char16_t* SizedRow(QString& row, qsizetype size) {
+    if (row.isDetached() && row.capacity() >= size) {
+        row.resize(size);
+    } else {
+        row = QString(size, Qt::Uninitialized);
+    }
+    return reinterpret_cast<char16_t*>(row.data());
+}
+
+// The row of a trimmed line, written into row in one piece; clean when the line is known to
+// hold no control character but TABs.
 template <typename Char>
-QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
+void RowFromLine(LineView<Char> line, bool compare, bool clean, QString& row) {
     const auto put = [clean](char16_t* out, LineView<Char> text) {
         if (!clean) return PutCleaned(out, text);
         for (const Char c : text) *out++ = static_cast<std::make_unsigned_t<Char>>(c);
@@ -305,11 +316,10 @@ QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
     };
     if (compare && line.size() >= kHeadingLead.size() &&
         std::equal(kHeadingLead.begin(), kHeadingLead.end(), line.begin())) {
-        QString heading(static_cast<qsizetype>(line.size()) + 1, Qt::Uninitialized);
-        char16_t* out = reinterpret_cast<char16_t*>(heading.data());
+        char16_t* out = SizedRow(row, static_cast<qsizetype>(line.size()) + 1);
         *out++ = u'\t';
         PutCleaned(out, line);  // its TABs too
-        return heading;
+        return;
     }
     std::array<LineView<Char>, kFields> fields;
     QString mark;
@@ -340,8 +350,7 @@ QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
         size += static_cast<qsizetype>(fields[i].size());
     }
     if (!mark.isEmpty()) size += 1 + mark.size();
-    QString row(size, Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(row.data());
+    char16_t* out = SizedRow(row, size);
     for (int i = 0; i < kFields; ++i) {
         if (i > 0) *out++ = u'\t';
         if (i == kUsageColumn) *out++ = u' ';
@@ -351,7 +360,6 @@ QString RowFromLine(LineView<Char> line, bool compare, bool clean) {
         *out++ = u'\t';
         PutCleaned(out, Units(mark));
     }
-    return row;
 }
 
 // What a line's bytes hold: only ASCII, and then whether any control character but TAB.
@@ -385,20 +393,21 @@ ByteScan ScanBytes(std::string_view bytes) {
     return {(high & kHighBits) == 0, controls != 0};
 }
 
-QString RowFromLineBytes(std::string_view bytes, bool compare) {
+void RowFromLineBytes(std::string_view bytes, bool compare, QString& row) {
     const ByteScan scan = ScanBytes(bytes);
-    if (scan.ascii) return RowFromLine(Trimmed(bytes), compare, !scan.controls);
+    if (scan.ascii) return RowFromLine(Trimmed(bytes), compare, !scan.controls, row);
     const QString text = TextFromBytes(bytes);
-    return RowFromLine(
-        Trimmed(std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
-                                    static_cast<size_t>(text.size()))),
-        compare, false);
+    RowFromLine(Trimmed(std::u16string_view(reinterpret_cast<const char16_t*>(text.constData()),
+                                            static_cast<size_t>(text.size()))),
+                compare, false, row);
 }
 
 }  // namespace
 
 QString RowFromFileLine(std::string_view bytes, const QString& kind) {
-    return RowFromLineBytes(bytes, kind == kKindCompare);
+    QString row;
+    RowFromLineBytes(bytes, kind == kKindCompare, row);
+    return row;
 }
 
 QString TitleForFile(ModuleList& list) {
@@ -497,16 +506,36 @@ HeaderResult ReadListHeader(const LineSource& lines, SavedListHeader* header, Ru
     return HeaderResult::List;
 }
 
+ListRowReader::ListRowReader(LineSource lines, const QString& kind, qsizetype maxRows)
+    : lines_(std::move(lines)), compare_(kind == kKindCompare), maxRows_(maxRows) {}
+
+const QString* ListRowReader::Next() {
+    if (ended_) return nullptr;
+    const int result = lines_(&line_, &error_);
+    ended_ = result != 0 || count_ >= maxRows_;
+    if (result == 0 && ended_) result_ = RowsResult::TooManyRows;
+    if (result != 0 && result != kErrInputPastEnd) result_ = RowsResult::ReadError;
+    if (ended_) return nullptr;
+    ++count_;
+    RowFromLineBytes(line_, compare_, row_);
+    return &row_;
+}
+
+namespace {
+
+// A row of its own, as long as its text: the reader's string keeps its room for the next.
+QString OwnCopy(const QString& row) {
+    return QString(row.constData(), row.size());
+}
+
+}  // namespace
+
 RowsResult ReadListRows(const LineSource& lines, const QString& kind, QStringList* rows,
                         RunTimeError* error, qsizetype maxRows) {
-    std::string bytes;
-    int result = 0;
-    const bool compare = kind == kKindCompare;
-    while ((result = lines(&bytes, error)) == 0) {
-        if (rows->size() >= maxRows) return RowsResult::TooManyRows;
-        rows->append(RowFromLineBytes(bytes, compare));
-    }
-    return result == kErrInputPastEnd ? RowsResult::Read : RowsResult::ReadError;
+    ListRowReader reader(lines, kind, maxRows);
+    while (const QString* row = reader.Next()) rows->append(OwnCopy(*row));
+    if (error != nullptr) *error = reader.Error();
+    return reader.Result();
 }
 
 void SetOpenCaptionLookup(CaptionLookup lookup) {
@@ -520,63 +549,96 @@ bool AlreadyLoaded(const SavedListHeader& header) {
     return FindListByStamp(header.title) >= 0;
 }
 
-// The rows of the file after its header into rows, room made at once for as many as its length
-// holds row lines (up to 262,144; a longer list grows as its rows come). Reports any failure.
-bool ReadOpenRows(const LineSource& lines, const QString& name, const SavedListHeader& header,
-                  int fileNumber, QStringList* rows) {
-    constexpr long long kMaxRowsAtOnce = 1 << 18;
-    rows->reserve(static_cast<qsizetype>(
-        std::clamp(FileLength(fileNumber) / (kListFileColumns + 2), 0LL, kMaxRowsAtOnce)));
-    RunTimeError error;
-    switch (ReadListRows(lines, header.kind, rows, &error)) {
-        case RowsResult::Read:
-            return true;
-        case RowsResult::TooManyRows:
-            ReportPastLimit(name, QStringLiteral("holds more than ") +
-                                      QLocale(QLocale::English).toString(kMaxListFileRows) +
-                                      QStringLiteral(" rows"));
-            return false;
-        case RowsResult::ReadError:
-            break;
-    }
-    if (BytesRead(fileNumber) > kMaxListFileBytes) {
-        ReportTooLarge(name);
-    } else {
-        ReportMessage(ErrorMessage(error, name));
-    }
-    return false;
+}  // namespace
+
+SavedListReader::~SavedListReader() {
+    if (fileNumber_ != 0) CloseFile(fileNumber_);
 }
 
-bool ReadOpenFile(ModuleList& list, const QString& name, int fileNumber) {
-    if (FileLength(fileNumber) > kMaxListFileBytes) {
-        ReportTooLarge(name);
+bool SavedListReader::Open() {
+    const int number = FreeFile();
+    if (number == 0) {
+        failure_ =
+            QStringLiteral("No file number was available--could not open ") + ShownText(name_);
         return false;
     }
-    // A file that grows while it is read stops at the same limit (ReadOpenRows tells why).
-    const LineSource lines = [fileNumber](std::string* line, RunTimeError* error) {
-        if (BytesRead(fileNumber) > kMaxListFileBytes) return kErrDeviceIO;
-        return LineInput(fileNumber, line, error);
-    };
     RunTimeError error;
-    SavedListHeader header;
-    switch (ReadListHeader(lines, &header, &error)) {
+    if (OpenFile(BytesFromText(name_), FileMode::Input, number, &error) != 0) {
+        failure_ = ErrorMessage(error, name_);
+        return false;
+    }
+    fileNumber_ = number;
+    if (FileLength(number) > kMaxListFileBytes) {
+        failure_ = TooLargeText(name_);
+        return false;
+    }
+    // A file that grows while it is read stops at the same limit (RowsFailure tells why).
+    const LineSource lines = [number](std::string* line, RunTimeError* lineError) {
+        if (BytesRead(number) > kMaxListFileBytes) return kErrDeviceIO;
+        return LineInput(number, line, lineError);
+    };
+    switch (ReadListHeader(lines, &header_, &error)) {
         case HeaderResult::ReadError:
-            ReportMessage(ErrorMessage(error, name));
+            failure_ = ErrorMessage(error, name_);
             return false;
         case HeaderResult::NotAList:
-            ReportMessage(ShownText(name) +
-                          QStringLiteral(" does not appear to be a Kelvane saved list file."));
+            failure_ = ShownText(name_) +
+                       QStringLiteral(" does not appear to be a Kelvane saved list file.");
             return false;
         case HeaderResult::List:
             break;
     }
+    rows_.emplace(lines, header_.kind);
+    return true;
+}
+
+qsizetype SavedListReader::RowsToReserve() const {
+    constexpr long long kMaxRowsAtOnce = 1 << 18;
+    return static_cast<qsizetype>(
+        std::clamp(FileLength(fileNumber_) / (kListFileColumns + 2), 0LL, kMaxRowsAtOnce));
+}
+
+const QString* SavedListReader::NextRow() {
+    if (!rows_) return nullptr;
+    const QString* row = rows_->Next();
+    if (row == nullptr && failure_.isEmpty()) failure_ = RowsFailure();
+    return row;
+}
+
+QString SavedListReader::RowsFailure() const {
+    switch (rows_->Result()) {
+        case RowsResult::Read:
+            return {};
+        case RowsResult::TooManyRows:
+            return PastLimitText(name_, QStringLiteral("holds more than ") +
+                                            QLocale(QLocale::English).toString(kMaxListFileRows) +
+                                            QStringLiteral(" rows"));
+        case RowsResult::ReadError:
+            break;
+    }
+    if (BytesRead(fileNumber_) > kMaxListFileBytes) return TooLargeText(name_);
+    return ErrorMessage(rows_->Error(), name_);
+}
+
+bool ReadSavedList(ModuleList& list, const QString& name) {
+    SavedListReader file(name);
+    if (!file.Open()) {
+        ReportMessage(file.Failure());
+        return false;
+    }
+    const SavedListHeader& header = file.Header();
     if (AlreadyLoaded(header)) {
         ReportMessage(QStringLiteral("This list (") + ShownText(header.title) +
                       QStringLiteral(") is already loaded"));
         return false;
     }
     QStringList rows;
-    if (!ReadOpenRows(lines, name, header, fileNumber, &rows)) return false;
+    rows.reserve(file.RowsToReserve());
+    while (const QString* row = file.NextRow()) rows.append(OwnCopy(*row));
+    if (!file.Failure().isEmpty()) {
+        ReportMessage(file.Failure());
+        return false;
+    }
     list.SetTag(header.kind);
     if (header.kind == kKindCompare) {
         list.SetCaption(header.title);
@@ -590,25 +652,6 @@ bool ReadOpenFile(ModuleList& list, const QString& name, int fileNumber) {
     FillListGrid(list);
     SelectGridRow(list.Grid(), 1);
     return true;
-}
-
-}  // namespace
-
-bool ReadSavedList(ModuleList& list, const QString& name) {
-    const int fileNumber = FreeFile();
-    if (fileNumber == 0) {
-        ReportMessage(QStringLiteral("No file number was available--could not open ") +
-                      ShownText(name));
-        return false;
-    }
-    RunTimeError error;
-    if (OpenFile(BytesFromText(name), FileMode::Input, fileNumber, &error) != 0) {
-        ReportMessage(ErrorMessage(error, name));
-        return false;
-    }
-    const bool loaded = ReadOpenFile(list, name, fileNumber);
-    CloseFile(fileNumber);
-    return loaded;
 }
 
 }  // namespace kv

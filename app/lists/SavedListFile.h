@@ -17,8 +17,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ModuleList.h"
 #include "TextFile.h"
@@ -84,10 +86,67 @@ inline constexpr long long kMaxListFileBytes = 512LL << 20;
 inline constexpr qsizetype kMaxListFileRows = kMaxListFileBytes / (kListFileColumns + 2);
 
 enum class RowsResult { Read, ReadError, TooManyRows };
-// Reads the row lines up to the end: ReadError on a read error other than the end, TooManyRows
-// (and no more reading) when a row line follows the maxRows-th.
+
+// The row lines of a list of that kind read one at a time, each into the same string, so that
+// a reader that keeps few of them (a comparison) holds no more than those.
+class ListRowReader {
+public:
+    ListRowReader(LineSource lines, const QString& kind, qsizetype maxRows = kMaxListFileRows);
+    // The next row, kept until the next call; nullptr once the rows end (Result says how).
+    const QString* Next();
+    // Read while rows come and after the last; ReadError (Error says which) on a read error
+    // other than the end, TooManyRows (and no more reading) when a row line follows the
+    // maxRows-th.
+    RowsResult Result() const { return result_; }
+    const RunTimeError& Error() const { return error_; }
+
+private:
+    LineSource lines_;
+    bool compare_;
+    qsizetype maxRows_;
+    qsizetype count_ = 0;
+    bool ended_ = false;
+    RowsResult result_ = RowsResult::Read;
+    RunTimeError error_;
+    std::string line_;
+    QString row_;
+};
+
+// Reads the row lines up to the end into rows, as ListRowReader says.
 RowsResult ReadListRows(const LineSource& lines, const QString& kind, QStringList* rows,
                         RunTimeError* error, qsizetype maxRows = kMaxListFileRows);
+
+// A saved list file read a row at a time, with every check of a restore: opened without
+// waiting, only a regular file, within the limits above. Its failures are texts that name the
+// file, so that a reader of two files can tell them in the order a whole read of each would.
+class SavedListReader {
+public:
+    explicit SavedListReader(QString name) : name_(std::move(name)) {}
+    ~SavedListReader();
+    SavedListReader(const SavedListReader&) = delete;
+    SavedListReader& operator=(const SavedListReader&) = delete;
+
+    // Opens the file and reads its header; false when it cannot (no free file number, an open
+    // or read error, no regular file, past the limits, no saved list).
+    bool Open();
+    const QString& Name() const { return name_; }
+    const SavedListHeader& Header() const { return header_; }
+    // As many rows as the file's length holds row lines, up to 262,144: room made at once.
+    qsizetype RowsToReserve() const;
+    // The next base row, kept until the next call; nullptr after the last and on a failure.
+    const QString* NextRow();
+    // Why Open or NextRow failed; empty while neither has.
+    const QString& Failure() const { return failure_; }
+
+private:
+    QString RowsFailure() const;
+
+    QString name_;
+    int fileNumber_ = 0;
+    SavedListHeader header_;
+    std::optional<ListRowReader> rows_;
+    QString failure_;
+};
 
 // Whether an open window has this caption (the list windows install it; a restored comparison
 // is already loaded when one does).

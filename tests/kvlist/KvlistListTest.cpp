@@ -150,6 +150,42 @@ TEST_F(KvlistListTest, FailuresAreReportedWithTheirStatus) {
     }
 }
 
+// Both files are read a row at a time, side by side; a fault is told as reading the first file
+// whole and then the second tells it: a fault anywhere in the first before one in the second, a
+// file's own fault before its being a comparison.
+TEST_F(KvlistListTest, FaultsOfTwoFilesAreToldFirstFileFirst) {
+    const std::string list = Saved("a.txt", "05-30-1994 09:12:40", "");
+    const std::string comparison = Saved("c.txt", "Compare 1(1) -> 2(2)", "");
+    // A header and one empty line (a row) more than a file may hold: its fault is at its end.
+    const std::string emptyRows(static_cast<size_t>(kv::kMaxListFileRows) + 1, '\n');
+    const std::string many = Saved("many.txt", "05-31-1994 09:12:40", emptyRows);
+    const std::string manyCompared = Saved("manyc.txt", "Compare 1(1) -> 2(2)", emptyRows);
+    kv::test::WriteFile(temp_.File("notes.txt"), "shopping list\r\n");
+    const std::string notes = temp_.File("notes.txt");
+    const std::string tooMany =
+        " holds more than 5,212,338 rows, the most that a saved list "
+        "file may hold.\n";
+    const std::string compared = " is a comparison, not a list to compare.\n";
+    const struct {
+        std::string files, err;
+    } cases[] = {
+        {many + " " + notes, many + tooMany},
+        {many + " " + comparison, many + tooMany},
+        {list + " " + many, many + tooMany},
+        {many + " " + list, many + tooMany},
+        {list + " " + comparison, comparison + compared},
+        {list + " " + manyCompared, manyCompared + tooMany},
+        {manyCompared + " " + list, manyCompared + tooMany},
+        {list + " " + notes, notes + " does not appear to be a Kelvane saved list file.\n"},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = Kvlist("compare " + c.files);
+        EXPECT_EQ(run.status, 1) << c.files;
+        EXPECT_EQ(run.err, c.err) << c.files;
+        EXPECT_EQ(run.out, "") << c.files;
+    }
+}
+
 // The saved list file of rows made up as the windows hold them.
 std::string ListFileOf(const std::string& title, const QStringList& rows) {
     std::string text = "List Title: " + title + "\r\n" + kHeader;

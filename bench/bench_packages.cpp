@@ -136,60 +136,12 @@ void BM_CacheRead(benchmark::State& state) {
     });
 }
 
-// The peak memory that /usr/bin/time wrote for its program into path, in kB: its last line
-// (a line before it tells a failed exit status). A program started
-// from this benchmark itself would count the benchmark's memory as its own, because the kernel
-// keeps the peak of the process it replaces; one that time starts counts only its own.
-long PeakKb(const std::string& path) {
-    long kb = 0;
-    if (FILE* in = std::fopen(path.c_str(), "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, in)) kb = std::atol(line);
-        std::fclose(in);
-    }
-    return kb;
-}
-
-// Runs argv once an iteration as Timed does, with its CPU seconds and its peak memory (the
-// largest of any run) as counters; before each run, prepare().
+// Runs argv as kvbench::MeasuredRun does, its peak memory written beside the cache folder.
 template <typename Prepare>
 void MeasuredRun(const char* key, benchmark::State& state, std::vector<char*> argv,
                  Prepare prepare) {
-    static std::string peakFile = CacheFolder() + ".peak";
-    argv.insert(argv.begin(), {const_cast<char*>("/usr/bin/time"), const_cast<char*>("-f"),
-                               const_cast<char*>("%M"), const_cast<char*>("-o"), peakFile.data()});
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    double cpu = 0, wall = 0;
-    long peakKb = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        prepare();
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cannot run /usr/bin/time");
-            break;
-        }
-        int status;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        peakKb = std::max(peakKb, PeakKb(peakFile));
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    const double runs = static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    gSeconds[key] = wall / runs;
-    gSeconds[std::string(key) + " cpu"] = cpu / runs;
-    gSeconds[std::string(key) + " rss"] = static_cast<double>(peakKb) / 1024;
-    state.counters["cpu_ms"] = cpu / runs * 1e3;
-    state.counters["peak_rss_MB"] = static_cast<double>(peakKb) / 1024;
+    static const std::string peakFile = CacheFolder() + ".peak";
+    kvbench::MeasuredRun(key, state, peakFile, std::move(argv), prepare);
 }
 
 // kvlist list --format json with the cache removed before each run (cold) or kept (warm).

@@ -1,15 +1,21 @@
 // Saved lists at size: saving and restoring a list of 100,000 rows, and comparing two lists of
 // 100,000 rows that differ in 1% of their rows; in the same run, comm -3 on the two lists'
 // sorted name lines and awk splitting the saved file into its seven fields, as the yardsticks.
+// Then kvlist compare of two saved files of 100,000 and 300,000 rows beside diff of the same
+// files, with the wall time, CPU and peak memory of each run and the two files' size; with
+// KELVANE_BENCH_BEFORE naming another kvlist (an earlier build), that one too in the same run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <QStringList>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "BuildList.h"
 #include "CompareLists.h"
@@ -19,10 +25,14 @@
 #include "PlainList.h"
 #include "ReportMessage.h"
 #include "SavedListFile.h"
+#include "Timed.h"
 
 namespace {
 
+using kvbench::gSeconds;
+
 constexpr int kRows = 100000;
+std::map<int, double> gInputsMb;  // the two files' size by their rows, in MiB
 
 std::string Folder() {
     static const std::string folder = [] {
@@ -48,26 +58,30 @@ QString MakeRow(int i, int usage) {
         .arg(usage, 4, 10, QLatin1Char('0'));
 }
 
-const QStringList& OldRows() {
-    static const QStringList rows = [] {
-        QStringList made;
-        for (int i = 0; i < kRows; ++i) made << MakeRow(i, 3);
-        return made;
-    }();
-    return rows;
+QStringList OldRowsOf(int count) {
+    QStringList made;
+    for (int i = 0; i < count; ++i) made << MakeRow(i, 3);
+    return made;
 }
 
 // The old rows with 1% changed: a third of those gone, a third new, a third with another usage.
+QStringList NewRowsOf(int count) {
+    QStringList made;
+    for (int i = 0; i < count; ++i) {
+        if (i % 100 == 10) continue;                               // removed
+        made << MakeRow(i, i % 100 == 20 ? 4 : 3);                 // changed usage
+        if (i % 100 == 30) made << MakeRow(i, 3).insert(7, u'x');  // added after it
+    }
+    return made;
+}
+
+const QStringList& OldRows() {
+    static const QStringList rows = OldRowsOf(kRows);
+    return rows;
+}
+
 const QStringList& NewRows() {
-    static const QStringList rows = [] {
-        QStringList made;
-        for (int i = 0; i < kRows; ++i) {
-            if (i % 100 == 10) continue;                               // removed
-            made << MakeRow(i, i % 100 == 20 ? 4 : 3);                 // changed usage
-            if (i % 100 == 30) made << MakeRow(i, 3).insert(7, u'x');  // added after it
-        }
-        return made;
-    }();
+    static const QStringList rows = NewRowsOf(kRows);
     return rows;
 }
 
@@ -183,6 +197,84 @@ void BM_Comm3NameLines(benchmark::State& state) {
 }
 BENCHMARK(BM_Comm3NameLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The old and the new list of that many rows saved, a day apart; their paths.
+const std::array<std::string, 2>& ListFiles(int rows) {
+    static std::map<int, std::array<std::string, 2>> files;
+    auto [at, made] = files.try_emplace(rows);
+    if (made) {
+        const std::string count = std::to_string(rows);
+        at->second = {Folder() + "/old" + count + ".txt", Folder() + "/new" + count + ".txt"};
+        if (!kv::SaveListFile(kv::TextFromBytes(at->second[0]),
+                              QStringLiteral("05-31-1994 15:10:22 -- %1 modules").arg(rows),
+                              QString(), OldRowsOf(rows), kv::kKindMain) ||
+            !kv::SaveListFile(kv::TextFromBytes(at->second[1]),
+                              QStringLiteral("06-01-1994 15:10:22 -- %1 modules").arg(rows),
+                              QString(), NewRowsOf(rows), kv::kKindMain))
+            std::abort();
+    }
+    return at->second;
+}
+
+// One program given the two files of state.range(0) rows, its figures kept under key and the
+// rows.
+void CompareRun(const std::string& program, const char* verb, const char* what,
+                benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const std::array<std::string, 2>& files = ListFiles(rows);
+    const std::string key = std::string(what) + " " + std::to_string(rows);
+    static const std::string peakFile = Folder() + "/peak";
+    std::vector<std::string> args = {program, verb, files[0], files[1]};
+    if (*verb == '\0') args.erase(args.begin() + 1);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    kvbench::MeasuredRun(key.c_str(), state, peakFile, argv, [] {});
+    const double inputs = static_cast<double>(std::filesystem::file_size(files[0]) +
+                                              std::filesystem::file_size(files[1]));
+    gInputsMb[rows] = inputs / (1 << 20);
+    state.counters["inputs_MB"] = gInputsMb[rows];
+    state.counters["rss_per_input"] = gSeconds[key + " rss"] / gInputsMb[rows];
+}
+
+void BM_KvlistCompare(benchmark::State& state) {
+    CompareRun(KELVANE_BIN_DIR "/kvlist", "compare", "kvlist", state);
+}
+
+void BM_KvlistCompareBefore(benchmark::State& state) {
+    const char* before = std::getenv("KELVANE_BENCH_BEFORE");
+    if (before == nullptr) {
+        state.SkipWithError("KELVANE_BENCH_BEFORE names no earlier kvlist");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    CompareRun(before, "compare", "before", state);
+}
+
+void BM_DiffFiles(benchmark::State& state) {
+    CompareRun("/usr/bin/diff", "", "diff", state);
+}
+
+BENCHMARK(BM_DiffFiles)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KvlistCompare)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KvlistCompareBefore)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiffFiles)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+void PrintCompareFigures() {
+    for (const auto& [rows, inputs] : gInputsMb) {
+        const std::string n = " " + std::to_string(rows);
+        for (const char* what : {"kvlist", "before"}) {
+            const double wall = gSeconds[what + n], diff = gSeconds["diff" + n];
+            if (wall <= 0 || diff <= 0) continue;
+            std::printf(
+                "%s compare, %d rows: %.1f ms (diff %.1f ms, %.2f x; target at most 1), peak RSS "
+                "%.1f MB = %.2f x the inputs' %.1f MB (target at most 1.2; diff %.2f x)\n",
+                what, rows, wall * 1e3, diff * 1e3, wall / diff, gSeconds[what + n + " rss"],
+                gSeconds[what + n + " rss"] / inputs, inputs,
+                gSeconds["diff" + n + " rss"] / inputs);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -191,6 +283,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintCompareFigures();
     std::filesystem::remove_all(Folder());
     return 0;
 }

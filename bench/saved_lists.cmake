@@ -1,4 +1,6 @@
 # Saved lists: save and restore of 100,000 rows and their comparison, with comm and awk timed
-# in the same run.
+# in the same run; kvlist compare of two saved files beside diff.
 add_executable(bench_saved_lists ${CMAKE_CURRENT_LIST_DIR}/bench_saved_lists.cpp)
 target_link_libraries(bench_saved_lists PRIVATE kelvane_lists benchmark::benchmark)
+target_compile_definitions(bench_saved_lists PRIVATE KELVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(bench_saved_lists kvlist)

@@ -228,6 +228,10 @@ void ReadPackageSums(const std::string& root, std::vector<ModuleVerdict>& verdic
     for (const auto& [owner, modules] : byOwner) reader.Read(*owner, modules);
 }
 
+bool Stopped(const VerifySettings& settings) {
+    return settings.stop != nullptr && settings.stop->load(std::memory_order_relaxed);
+}
+
 // Step three: the files whose sum is wanted and not kept, read on the walk's pool.
 bool ReadSums(const std::vector<ModuleInfo>& modules, const std::vector<ModuleVerdict>& verdicts,
               std::vector<Check>& checks, const VerifySettings& settings) {
@@ -244,7 +248,7 @@ bool ReadSums(const std::vector<ModuleInfo>& modules, const std::vector<ModuleVe
     const unsigned workers = static_cast<unsigned>(std::min<size_t>(cores, reads.size()));
     std::atomic<size_t> next{0};
     WalkPool::Instance().Run(workers, [&](unsigned) {
-        for (size_t k = next++; k < reads.size(); k = next++) {
+        for (size_t k = next++; k < reads.size() && !Stopped(settings); k = next++) {
             const size_t i = reads[k];
             checks[i].file = ReadFileSum(modules[i].factsPath, budget);
         }
@@ -363,6 +367,7 @@ std::vector<ModuleVerdict> VerifyModules(const std::vector<ModuleInfo>& modules,
         Start(modules[i], *index, kept, sameDatabase, verdicts[i], checks[i]);
     ReadPackageSums(root, verdicts, checks);
     const bool read = ReadSums(modules, verdicts, checks, settings);
+    if (Stopped(settings)) return {};
     for (size_t i = 0; i < modules.size(); ++i) Finish(modules[i], verdicts[i], checks[i]);
     if (!read && sameDatabase) return verdicts;
     ModuleSums sums = SumsOfCheck(database, verdicts, checks);

@@ -4,6 +4,7 @@
 // file's conffiles), as dpkg --verify compares them. Sums of contents are kept beside the package
 // index in the cache folder, by file identity, so that a file is read once while it stays as it
 // is, and the verdicts with them while the database stays as it is.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,11 +34,14 @@ struct VerifySettings {
     // A check of a few modules (one window's file) keeps the sums of the others for the next
     // check of the whole list; a check of the whole list keeps only its own.
     bool keepOthers = false;
+    // Set (from another thread) to end the check early: the files not read yet are left unread.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The verdict of each module, in their order. The packages are those of the program's package
 // index (CurrentPackageIndex) and the sums those of its database; the cache of sums is the file
-// kModuleSumsName of PackageCacheFolder() ("" keeps none).
+// kModuleSumsName of PackageCacheFolder() ("" keeps none). A check stopped early gives no verdicts
+// and keeps nothing.
 std::vector<ModuleVerdict> VerifyModules(const std::vector<ModuleInfo>& modules,
                                          const VerifySettings& settings = {});
 

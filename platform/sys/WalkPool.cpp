@@ -47,6 +47,11 @@ WalkPool& WalkPool::Instance() {
 }
 
 void WalkPool::Run(unsigned workers, const std::function<void(unsigned)>& job) {
+    // A run of one is the caller's alone: it waits for no other run and holds none up.
+    if (workers <= 1) {
+        job(0);
+        return;
+    }
     std::lock_guard run(runMutex_);
     unsigned helpers = workers > 0 ? workers - 1 : 0;
     {

@@ -15,7 +15,8 @@ public:
     // The pool of this process (a child after fork starts a pool of its own).
     static WalkPool& Instance();
     // Runs job(0) on the caller and job(1) … job(workers - 1) on pool threads; returns when all
-    // have returned. One run at a time.
+    // have returned. One run of several workers at a time; a run of one runs on the caller at
+    // once, beside any other.
     void Run(unsigned workers, const std::function<void(unsigned)>& job);
     ~WalkPool();
 

@@ -93,6 +93,17 @@ void FillListGrid(ModuleList& window) {
         FillGrid(window.Grid(), window.BaseRows(), window.BaseTypes(), window.Filter()));
 }
 
+void RefillListGrid(ModuleList& window) {
+    GridModel& grid = window.Grid();
+    const int row = grid.Row(), col = grid.Col(), top = grid.TopRow();
+    const int selStart = grid.SelStartRow(), selEnd = grid.SelEndRow();
+    const int selStartCol = grid.SelStartCol(), selEndCol = grid.SelEndCol();
+    FillListGrid(window);
+    grid.SetSelection(selStart, selEnd, selStartCol, selEndCol);
+    grid.SetCurrentCell(row, col);
+    grid.SetTopRow(top);
+}
+
 void SetupListGrid(GridModel& grid, ModuleList& window, const QString& kind) {
     window.SetTag(kind);
     grid.SetCols(kListColumns);

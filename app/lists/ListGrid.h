@@ -24,6 +24,9 @@ QString FillGrid(GridModel& grid, const QStringList& rows, RowTypes& types, cons
 // FillGrid of a window's grid from its base rows, their types and its filter, with its count
 // text.
 void FillListGrid(ModuleList& window);
+// FillListGrid again over the same base rows in the same order (after some rows' marks changed):
+// the selection, the current cell and the top row stay where they were.
+void RefillListGrid(ModuleList& window);
 
 // Sets the window's kind and lays out the seven columns under their headers at their designed
 // widths (DesignedWidths: "M"s of the window's font, Size ten digits, Version twenty characters).

@@ -42,6 +42,10 @@ QString ReplacedTip(QStringView usage, QStringView detail) {
     return tip + QStringLiteral("\nActions > Processes Running Replaced Code... names them.");
 }
 
+QString ModifiedTip(QStringView, QStringView detail) {
+    return QStringLiteral("Modified on disk: differs from the sum %1 recorded.").arg(detail);
+}
+
 QString MarkField(ModuleMark mark, QStringView detail) {
     if (mark == kNoMark) return {};
     QString field = QString::fromUtf16(kModuleMarks[mark].key);

@@ -23,21 +23,27 @@ enum ModuleMark : uint8_t {
     // Deleted or replaced since some process mapped it: those processes run replaced code. The
     // detail is the version installed now, which replaced it.
     kReplacedMark,
+    // Its contents differ from the MD5 sum its package recorded for it. The detail is the
+    // package's name.
+    kModifiedMark,
 };
 
 struct ModuleMarkStyle {
     const char16_t* key;  // the mark field's first word
     uint32_t text;        // 0xRRGGBB of a marked row's text
     uint32_t background;  // and of its cells
+    const char16_t* cue;  // drawn before the row's name, so that the mark shows without colour
     // The tooltip of a marked row from its usage field and the mark's detail.
     QString (*tip)(QStringView usage, QStringView detail);
 };
 
 QString ReplacedTip(QStringView usage, QStringView detail);
+QString ModifiedTip(QStringView usage, QStringView detail);
 
-inline constexpr std::array<ModuleMarkStyle, 2> kModuleMarks = {{
-    {u"", 0, 0, nullptr},
-    {u"replaced", 0x9C1C1C, 0xFBE4E4, &ReplacedTip},
+inline constexpr std::array<ModuleMarkStyle, 3> kModuleMarks = {{
+    {u"", 0, 0, u"", nullptr},
+    {u"replaced", 0x9C1C1C, 0xFBE4E4, u"", &ReplacedTip},
+    {u"modified", 0x6B3A00, 0xFFE9A8, u"! ", &ModifiedTip},
 }};
 
 // The mark field of a mark and its detail (control characters as "?"); empty for kNoMark.

@@ -137,8 +137,18 @@ bool DLLMain::BuildCurrentList() {
     const bool built = kv::BuildCurrentList(*this, source);
     if (built) {
         if (Frame* frame = TheFrame()) frame->SetStatusText(WalkNote(source.UnreadableProcesses()));
+        check_.Start(ModulesOfRows(BaseRows()), this, [this](std::vector<ModuleVerdict> verdicts) {
+            MarkModified(std::move(verdicts));
+        });
     }
     return built;
+}
+
+void DLLMain::MarkModified(std::vector<ModuleVerdict> verdicts) {
+    if (!MarkModifiedRows(BaseRows(), verdicts)) return;
+    const bool focused = Grid1->hasFocus();
+    RefillListGrid(*this);
+    if (focused) Grid1->setFocus();
 }
 
 void DLLMain::UpdateListTitle() {

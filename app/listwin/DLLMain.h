@@ -7,6 +7,7 @@
 
 #include "LibraryCommands.h"
 #include "ListForm.h"
+#include "ModuleCheck.h"
 
 class QAction;
 
@@ -30,8 +31,11 @@ public:
     void Form_Activate() override;
 
     // Rebuilds the current list from the system; false (after its message) when it could not.
-    // The frame's status bar then says whether the walk missed other users' processes.
+    // The frame's status bar then says whether the walk missed other users' processes. A list
+    // built starts the check of its modules' sums, which marks the modified ones when it ends.
     bool BuildCurrentList();
+    // The checks of the lists built, each overtaken by the next build.
+    ModuleCheck& Checks() { return check_; }
     // kv::SelectModuleRow over this window's grid and the rows it shows.
     void SelectModuleRow(const QString& name, int topRow);
     // The title's module count becomes the number of base rows; its time stamp stays.
@@ -71,7 +75,12 @@ private:
     void SetLibraryItemsEnabled(bool enabled);
     void ShowProcessesUsing();
 
+    // The verdicts of the latest build's check: the modified modules' rows marked, the grid
+    // filled again once.
+    void MarkModified(std::vector<ModuleVerdict> verdicts);
+
     bool firstActivation_ = false;
+    ModuleCheck check_;
 };
 
 }  // namespace kv

@@ -72,6 +72,7 @@ void ShowModuleMarks(GridModel& grid, GridView& view) {
     std::vector<GridMark> marks;
     for (const ModuleMarkStyle& style : kModuleMarks)
         marks.push_back({QColor::fromRgb(style.text), QColor::fromRgb(style.background),
+                         QString::fromUtf16(style.cue),
                          [](const QString& row) { return ModuleMarkTip(row); }});
     view.SetMarks(std::move(marks));
 }

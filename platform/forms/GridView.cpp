@@ -44,6 +44,7 @@ protected:
         if (mark == 0 || mark >= marks_.size()) return;
         option->palette.setColor(QPalette::Text, marks_[mark].text);
         option->backgroundBrush = marks_[mark].background;
+        if (index.column() == 0) option->text.prepend(marks_[mark].cue);
     }
 
 private:

@@ -15,11 +15,13 @@ namespace kv {
 
 class GridModel;
 
-// How the rows of one mark number look: their text and background colours, and their tooltip,
-// made from the row's text (GridModel::RowText) when the pointer rests on it.
+// How the rows of one mark number look: their text and background colours, a cue drawn before
+// the first cell's text (empty for none), and their tooltip, made from the row's text
+// (GridModel::RowText) when the pointer rests on it.
 struct GridMark {
     QColor text;
     QColor background;
+    QString cue;
     std::function<QString(const QString& rowText)> tip;
 };
 

@@ -182,8 +182,8 @@ TEST_F(GridViewTest, AMarkedRowShowsItsMarksTooltipBelowACutCellsText) {
     grid.SetMarkReader([](QStringView field) -> uint8_t { return field == u"hot" ? 1 : 0; });
     grid.SetRows(1);
     grid.AddItems({QStringLiteral("a\t<b>/usr/lib/x86_64-linux-gnu/</b>\t1\thot"),
-                   QStringLiteral("b\t/\t2\tcold")});
-    view.SetMarks({{}, {Qt::red, Qt::yellow, [](const QString& row) {
+                   QStringLiteral("a\t/\t2\tcold")});
+    view.SetMarks({{}, {Qt::red, Qt::yellow, QStringLiteral("!! "), [](const QString& row) {
                             return QStringLiteral("hot row ") + row.section(u'\t', 2, 2);
                         }}});
     grid.SetColWidth(1, PixelsToTwipsX(view.CellWidth(QStringLiteral("/usr")) + 4));
@@ -196,6 +196,13 @@ TEST_F(GridViewTest, AMarkedRowShowsItsMarksTooltipBelowACutCellsText) {
     EXPECT_EQ(TooltipAt(view, CellCentre(2, 0)), QString());
     const QPoint corner = view.visualRect(grid.index(0, 0)).topLeft() + QPoint(1, 1);
     EXPECT_EQ(view.viewport()->grab().toImage().pixelColor(corner), QColor(Qt::yellow));
+    // The cue stands before the first cell's text only: the same name is drawn wider when marked.
+    const int cue = view.CellWidth(QStringLiteral("!! a")) - view.CellWidth(QStringLiteral("a"));
+    EXPECT_NEAR(view.sizeHintForIndex(grid.index(0, 0)).width() -
+                    view.sizeHintForIndex(grid.index(1, 0)).width(),
+                cue, 1);
+    EXPECT_EQ(view.sizeHintForIndex(grid.index(0, 2)).width(),
+              view.sizeHintForIndex(grid.index(1, 2)).width());
 }
 
 TEST_F(GridViewTest, OnlyAWidthTheUserDragsIsReportedAsDragged) {

@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
+#include <QToolTip>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -67,6 +70,22 @@ inline std::vector<FixtureModuleSource::Module> FixtureModules() {
 }
 
 inline constexpr int kFixtureCount = 12;
+
+// The tooltip the grid shows for a cell, or empty when it shows none.
+inline QString TooltipAt(GridView* view, QPoint at) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QStringLiteral("qtooltip_label")) top->hide();
+    }
+    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+// The colour the grid paints at a cell's top left corner, inside the margin before its text.
+inline QColor GroundOf(GridView* view, const QModelIndex& cell) {
+    const QPoint corner = view->visualRect(cell).topLeft() + QPoint(1, 1);
+    return view->viewport()->grab().toImage().pixelColor(corner);
+}
 
 class FrameTest : public testing::Test {
 protected:

@@ -11,6 +11,7 @@
 #include "GridModel.h"
 #include "ListColumns.h"
 #include "ListGrid.h"
+#include "ModuleCheck.h"
 #include "ModuleMarks.h"
 #include "ModuleSource.h"
 #include "PathText.h"
@@ -41,7 +42,7 @@ TEST(ModuleMarksTest, MarkFieldsNameTheirMarkAndDetail) {
     for (const Case& c :
          {Case{u"replaced", kReplacedMark}, Case{u"replaced 1:1.3-1", kReplacedMark},
           Case{u"", kNoMark}, Case{u"Replaced", kNoMark}, Case{u"replacedx", kNoMark},
-          Case{u" replaced", kNoMark}})
+          Case{u" replaced", kNoMark}, Case{u"modified libc6", kModifiedMark}})
         EXPECT_EQ(ReadModuleMark(c.field), c.mark) << QString::fromUtf16(c.field).toStdString();
     EXPECT_EQ(MarkFieldOf(kReplacedRow), QStringLiteral("replaced 1:1.3-1"));
     EXPECT_EQ(MarkFieldOf(kPlainRow), QString());
@@ -57,6 +58,46 @@ TEST(ModuleMarksTest, TheTooltipCountsTheProcessesAndNamesTheNewVersion) {
               QStringLiteral("Replaced since it was loaded: 1 process still runs this copy.\n"
                              "Actions > Processes Running Replaced Code... names them."));
     EXPECT_EQ(ModuleMarkTip(kPlainRow), QString());
+    EXPECT_EQ(ModuleMarkTip(kPlainRow + QStringLiteral("\tmodified libm6")),
+              QStringLiteral("Modified on disk: differs from the sum libm6 recorded."));
+}
+
+// The modules a list's rows stand for, and the rows a check's verdicts mark: only those found
+// modified, each once, with its package; a replaced row keeps its own mark.
+TEST(ModuleMarksTest, ACheckMarksTheModifiedRowsWithTheirPackages) {
+    const QString odd = QStringLiteral("odd\tname\t/tmp/\t 0001");  // no path of its own
+    QStringList rows = {kReplacedRow, kPlainRow, kPlainRow, odd};
+    const std::vector<RowModule> modules = ModulesOfRows(rows);
+    ASSERT_EQ(modules.size(), 4u);
+    EXPECT_EQ(modules[0].path, "/usr/lib/libz.so.1");
+    EXPECT_TRUE(modules[0].replaced);
+    EXPECT_EQ(modules[1].path, "/usr/lib/libm.so.6");
+    EXPECT_FALSE(modules[1].replaced);
+    EXPECT_EQ(modules[3].path, "nameodd");
+
+    auto verdict = [](Verdict v, const char* package) {
+        ModuleVerdict out;
+        out.verdict = v;
+        out.package = package;
+        return out;
+    };
+    const std::vector<ModuleVerdict> verdicts = {
+        verdict(Verdict::kModified, "zlib1g"), verdict(Verdict::kModified, "libc6"),
+        verdict(Verdict::kVerified, "libc6"), verdict(Verdict::kNotPackaged, "")};
+    EXPECT_FALSE(MarkModifiedRows(rows, {verdicts.begin(), verdicts.end() - 1}));
+    EXPECT_TRUE(MarkModifiedRows(rows, verdicts));
+    EXPECT_EQ(rows[0], kReplacedRow);
+    EXPECT_EQ(rows[1], kPlainRow + QStringLiteral("\tmodified libc6"));
+    EXPECT_EQ(rows[2], kPlainRow);
+    EXPECT_EQ(rows[3], odd);
+    EXPECT_FALSE(MarkModifiedRows(rows, verdicts));  // marked once
+
+    GridModel grid(1, kListColumns);
+    ReadMarksOfRows(grid);
+    grid.AddItems(rows);
+    EXPECT_EQ(grid.Mark(1), kReplacedMark);
+    EXPECT_EQ(grid.Mark(2), kModifiedMark);
+    EXPECT_EQ(grid.Mark(3), kNoMark);
 }
 
 // The grid keeps a marked row's mark field and knows its mark; any other text past the cells is
@@ -94,6 +135,9 @@ TEST(ModuleMarksTest, ASavedRowKeepsItsMarkInItsTail) {
               QStringLiteral("\tlibz.so.1\t/usr/lib/\t0003\t0121280\t06/01/2025\t10:15a\t\t"
                              "replaced 1:1.3-1"));
     EXPECT_EQ(RowFromFileLine(BytesFromText(line), kKindList), kReplacedRow);
+    const QString modified = kPlainRow + QStringLiteral("\tmodified libm6");
+    EXPECT_EQ(RowFromFileLine(BytesFromText(FormatRowForFile(modified, kKindList)), kKindList),
+              modified);
     // The columns alone, as a file without the tail holds them: no mark.
     EXPECT_EQ(RowFromFileLine(BytesFromText(columns), kKindList),
               kReplacedRow.left(kReplacedRow.lastIndexOf(u'\t')));

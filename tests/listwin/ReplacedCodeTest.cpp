@@ -6,12 +6,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QHelpEvent>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QToolTip>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -27,22 +24,6 @@
 
 namespace kv::test {
 namespace {
-
-// The tooltip the grid shows for a cell, or empty when it shows none.
-QString TooltipAt(GridView* view, QPoint at) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->objectName() == QStringLiteral("qtooltip_label")) top->hide();
-    }
-    QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &help);
-    return QToolTip::isVisible() ? QToolTip::text() : QString();
-}
-
-// The colour the grid paints at a cell's top left corner, inside the margin before its text.
-QColor GroundOf(GridView* view, const QModelIndex& cell) {
-    const QPoint corner = view->visualRect(cell).topLeft() + QPoint(1, 1);
-    return view->viewport()->grab().toImage().pixelColor(corner);
-}
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

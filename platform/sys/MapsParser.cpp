@@ -139,6 +139,14 @@ bool IsFontPath(std::string_view path) {
     return false;
 }
 
+bool IsFontEnginePath(std::string_view path) {
+    const std::string_view name = path.substr(path.rfind('/') + 1);
+    for (std::string_view engine : kFontEngineNames) {
+        if (name.starts_with(engine)) return true;
+    }
+    return false;
+}
+
 // Shared anonymous memory shows as "/dev/zero (deleted)"; a memfd as "/memfd:NAME (deleted)";
 // System V shared memory as "/SYSV0000002a (deleted)". None of them is a file on disk.
 bool IsFilePath(std::string_view path) {

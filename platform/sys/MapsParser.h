@@ -46,6 +46,12 @@ inline constexpr std::string_view kFontEndings[] = {".ttf", ".otf", ".ttc",  ".p
 // A font file by its name (one of kFontEndings in any case); a trailing " (deleted)" is ignored.
 bool IsFontPath(std::string_view path);
 
+// The file names (up to their version) of the libraries that draw fonts. A font file is mapped
+// by the library that reads its outlines, so only a process that runs one of them maps fonts.
+inline constexpr std::string_view kFontEngineNames[] = {"libfreetype.so"};
+// A library that draws fonts, by its file name: one of kFontEngineNames, with any version after it.
+bool IsFontEnginePath(std::string_view path);
+
 // Whether a mapped pathname can name a module file at all: it starts with "/" and is none of
 // the special mappings ("/memfd:…", "/SYSV…", shared anonymous memory). Whether the file is a
 // device only the file itself can tell.

@@ -1,6 +1,7 @@
 #include "ModuleWalk.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,10 +52,19 @@ WalkSettings EffectiveSettings() {
     return s;
 }
 
+// The cores this process may run on (taskset, a container's share), not every core of the machine:
+// more workers than those only take turns on them.
+unsigned UsableCores() {
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        return static_cast<unsigned>(std::max(1, CPU_COUNT(&cores)));
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 unsigned WorkerCount(const WalkSettings& s, size_t processes) {
     unsigned wanted =
-        s.threads > 0 ? static_cast<unsigned>(s.threads)
-                      : std::min(std::max(1u, std::thread::hardware_concurrency()), kMaxWorkers);
+        s.threads > 0 ? static_cast<unsigned>(s.threads) : std::min(UsableCores(), kMaxWorkers);
     size_t useful = (processes + kProcessesPerWorker - 1) / kProcessesPerWorker;
     return static_cast<unsigned>(std::max<size_t>(1, std::min<size_t>(wanted, useful)));
 }

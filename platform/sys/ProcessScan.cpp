@@ -13,7 +13,6 @@
 
 #include "MapsParser.h"
 #include "ProcessUsers.h"
-#include "ProcmapQuery.h"
 
 namespace kv {
 
@@ -163,6 +162,7 @@ void ProcessScanner::NameFile(MappedFile& file, const FileIdentity& id) {
                                 : FactsOfName(file.path, id);
     file.filePath = !facts.device;
     file.otherNames = file.filePath && facts.otherNames;
+    file.fontEngine = file.filePath && IsFontEnginePath(file.path);
 }
 
 void ProcessScanner::Count(MappedFile& file, pid_t pid) {
@@ -178,25 +178,38 @@ void ProcessScanner::Count(MappedFile& file, pid_t pid) {
     counted_.push_back(&file);
 }
 
-// Walks the file-backed mappings one ioctl at a time. A file's name is asked for the first time
-// this scanner meets the file, and again at each mapping of a file that may have other names,
-// keeping the smallest; a mapping that continues the one before it in the file and in memory (the
-// next segment of one load) has that one's name.
+// The code mappings first: a handful a process, where every mapping of a file is four or five for
+// each library loaded. The rest is read only where it can hold a module: in a process that runs a
+// library that draws fonts (fonts are mapped as data, by that library), and in one without code
+// mappings, whose main executable the mappings of its file may still name.
 ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t* mappings) {
+    bool fontEngine = false;
+    const Outcome code = QueryMappings(fd, pid, QueryFilter::kCode, mappings, &fontEngine);
+    if (code == Outcome::kUnsupported || (code == Outcome::kRead && !fontEngine)) return code;
+    const Outcome all = QueryMappings(fd, pid, QueryFilter::kFileBacked, mappings, &fontEngine);
+    return code == Outcome::kRead ? code : all;
+}
+
+// Walks the mappings the filter lets through, one ioctl at a time. A file's name is asked for the
+// first time this scanner meets the file, and again at each mapping of a file that may have other
+// names, keeping the smallest; a mapping that continues the one before it in the file and in
+// memory (the next segment of one load) has that one's name.
+ProcessScanner::Outcome ProcessScanner::QueryMappings(int fd, pid_t pid, QueryFilter filter,
+                                                      uint32_t* mappings, bool* fontEngine) {
     QueriedMapping m, previous;
     FileIdentity previousId;
     uint64_t addr = 0;
     bool any = false;
     for (;; previous = m) {
-        QueryStatus status = QueryMapping(fd, addr, &m);
+        QueryStatus status = QueryMapping(fd, addr, &m, filter);
         if (status == QueryStatus::kUnsupported && !any) return Outcome::kUnsupported;
         if (status != QueryStatus::kFound || m.end <= addr) break;
-        any = true;
         ++*mappings;
         addr = m.end;
         FileIdentity id{makedev(m.devMajor, m.devMinor), static_cast<ino_t>(m.inode)};
-        const bool continues = *mappings > 1 && id == previousId && m.start == previous.end &&
+        const bool continues = any && id == previousId && m.start == previous.end &&
                                m.offset - previous.offset == m.start - previous.start;
+        any = true;
         previousId = id;
         auto [it, inserted] = table_.try_emplace(id);
         MappedFile& file = it->second;
@@ -214,6 +227,7 @@ ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t*
         }
         if (file.filePath && (m.executable || file.font)) Count(file, pid);
         if (file.filePath && m.executable) NoteCode(file, id, pid, m.start, m.end);
+        *fontEngine = *fontEngine || (file.fontEngine && m.executable);
     }
     return any ? Outcome::kRead : Outcome::kEmpty;
 }

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ProcmapQuery.h"
+
 namespace kv {
 
 struct FileIdentity {
@@ -40,8 +42,9 @@ struct MappedFile {
     bool selfMaps = false;
     bool filePath = false;  // the name can be a module file (not memfd, a device, ...)
     bool font = false;
-    bool otherRoot = false;  // somePid has a root of its own (a container), or one not known
-    pid_t lastCodePid = 0;   // the last process whose code mappings of it were noted
+    bool fontEngine = false;  // a library that draws fonts (IsFontEnginePath)
+    bool otherRoot = false;   // somePid has a root of its own (a container), or one not known
+    pid_t lastCodePid = 0;    // the last process whose code mappings of it were noted
     // Whether the file that the path names now is still this one, from our own root.
     enum class Verdict : uint8_t { kUnknown, kSame, kReplaced } verdict = Verdict::kUnknown;
 };
@@ -126,6 +129,8 @@ public:
 private:
     enum class Outcome { kRead, kEmpty, kUnsupported };
     Outcome ScanByQuery(int fd, pid_t pid, uint32_t* mappings);
+    Outcome QueryMappings(int fd, pid_t pid, QueryFilter filter, uint32_t* mappings,
+                          bool* fontEngine);
     Outcome ScanByText(int fd, pid_t pid, uint32_t* mappings);
     void TakeLine(std::string_view line, pid_t pid);
     void AddExecutable(pid_t pid);

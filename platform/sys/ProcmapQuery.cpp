@@ -39,19 +39,20 @@ namespace kv {
 
 namespace {
 
-procmap_query MakeQuery(uint64_t addr) {
+procmap_query MakeQuery(uint64_t addr, QueryFilter filter = QueryFilter::kFileBacked) {
     procmap_query q;
     std::memset(&q, 0, sizeof q);
     q.size = sizeof q;
     q.query_flags = PROCMAP_QUERY_COVERING_OR_NEXT_VMA | PROCMAP_QUERY_FILE_BACKED_VMA;
+    if (filter == QueryFilter::kCode) q.query_flags |= PROCMAP_QUERY_VMA_EXECUTABLE;
     q.query_addr = addr;
     return q;
 }
 
 }  // namespace
 
-QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out) {
-    procmap_query q = MakeQuery(addr);
+QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out, QueryFilter filter) {
+    procmap_query q = MakeQuery(addr, filter);
     if (ioctl(fd, PROCMAP_QUERY, &q) != 0) {
         if (errno == ENOENT) return QueryStatus::kEnd;
         if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP) {

@@ -23,8 +23,16 @@ enum class QueryStatus {
     kFailed,       // the process went away or may not be read
 };
 
-// The first file-backed mapping that covers addr or lies above it. fd is an open maps file.
-QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out);
+// Which mappings a query considers.
+enum class QueryFilter {
+    kFileBacked,  // every mapping of a file
+    kCode,        // the executable mappings of a file: a process's few code mappings
+};
+
+// The first mapping the filter lets through that covers addr or lies above it. fd is an open
+// maps file.
+QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out,
+                         QueryFilter filter = QueryFilter::kFileBacked);
 
 // The pathname of the file-backed mapping that covers addr: the file's own name (a newline as
 // itself, not as the maps text's "\012"), " (deleted)" kept. False when it does not fit PATH_MAX

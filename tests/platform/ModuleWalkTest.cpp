@@ -294,11 +294,14 @@ TEST_F(WalkTest, ProcmapQueryAndTextGiveTheSameList) {
     kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), library);
     kv::test::WriteFile(dir.File("Face.TTF"), std::string(4096, 'f'));
     kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), dir.File("libgone.so"));
-    FileMapping font(dir.File("Face.TTF"), PROT_READ);
+    // A font is mapped as data by a process that runs a library that draws fonts.
+    const std::string engine = dir.File("libfreetype.so.6");
+    kv::test::CopyFile(kv::test::BinFile("libwalk_probe.so"), engine);
     FileMapping gone(dir.File("libgone.so"), PROT_READ | PROT_EXEC);
-    ASSERT_TRUE(font.mapped() && gone.mapped());
+    ASSERT_TRUE(gone.mapped());
     unlink(dir.File("libgone.so").c_str());
-    kv::test::MapperProcess a({library}), b({library});
+    kv::test::MapperProcess a({library, "--map", engine, "--data", dir.File("Face.TTF")});
+    kv::test::MapperProcess b({library});
     ASSERT_TRUE(a.ready() && b.ready());
     std::string root = dir.File("proc");
     mkdir(root.c_str(), 0755);

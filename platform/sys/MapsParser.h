@@ -46,9 +46,13 @@ inline constexpr std::string_view kFontEndings[] = {".ttf", ".otf", ".ttc",  ".p
 // A font file by its name (one of kFontEndings in any case); a trailing " (deleted)" is ignored.
 bool IsFontPath(std::string_view path);
 
-// The file names (up to their version) of the libraries that draw fonts. A font file is mapped
-// by the library that reads its outlines, so only a process that runs one of them maps fonts.
-inline constexpr std::string_view kFontEngineNames[] = {"libfreetype.so"};
+// The file names (up to their version) of the libraries that find, read or draw fonts. A font
+// file is mapped by the library that reads it, so only a process that runs one of them maps
+// fonts: FreeType, and for programs that carry a FreeType of their own (browsers and the
+// applications built on them) the fontconfig they still take from the system; HarfBuzz, which
+// maps a font file itself; and the X server's font library.
+inline constexpr std::string_view kFontEngineNames[] = {
+    "libfreetype.so", "libfontconfig.so", "libharfbuzz.so", "libXfont2.so", "libXfont.so"};
 // A library that draws fonts, by its file name: one of kFontEngineNames, with any version after it.
 bool IsFontEnginePath(std::string_view path);
 

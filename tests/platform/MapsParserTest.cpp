@@ -119,4 +119,21 @@ TEST(MapsParser, FontAndFilePaths) {
     }
 }
 
+// The libraries whose processes may map fonts: those that read or find them, at any version.
+TEST(MapsParserTest, FontEnginesByTheirFileNames) {
+    const struct {
+        const char* path;
+        bool engine;
+    } cases[] = {
+        {"/usr/lib/x86_64-linux-gnu/libfreetype.so.6.18.3", true},
+        {"/usr/lib/x86_64-linux-gnu/libfontconfig.so.1", true},
+        {"/usr/lib/x86_64-linux-gnu/libharfbuzz.so.0", true},
+        {"/usr/lib/x86_64-linux-gnu/libXfont2.so.2 (deleted)", true},
+        {"/usr/lib/x86_64-linux-gnu/libharfbuzz-subset.so.0", false},
+        {"/usr/lib/x86_64-linux-gnu/libc.so.6", false},
+        {"/opt/libfreetype/libz.so", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kv::IsFontEnginePath(c.path), c.engine) << c.path;
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "FileDescriptor.h"
 #include "MapsParser.h"
 #include "ProcessUsers.h"
 
@@ -20,20 +21,6 @@ namespace {
 
 // Large enough for many lines at once and for the longest line worth parsing.
 constexpr size_t kReadChunk = 64 * 1024;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // "<pid>/<leaf>", relative to the process root when it is open, else below its path.
 bool ProcessFile(const ScanOptions& options, pid_t pid, const char* leaf, char* out, size_t size) {

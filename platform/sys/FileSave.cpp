@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <utility>
 
@@ -50,6 +51,10 @@ struct PendingNewFile {
 PendingNewFile pending;
 constexpr std::array<int, 3> kEndingSignals = {SIGTERM, SIGINT, SIGHUP};
 std::array<bool, 3> handled = {};  // which of them this save handles
+// Saves run on several threads at once (a list saved by the user while a check on a thread of
+// its own writes the cache of sums): one of them at a time arms and disarms, so that the one
+// armed is whole and the one that armed disarms.
+std::mutex armMutex;
 
 // Removes the new file, then ends the program as the signal would have.
 void RemovePendingAndEnd(int signal) {
@@ -61,6 +66,7 @@ void RemovePendingAndEnd(int signal) {
 // Handles each ending signal that would end the program as it stands (one the program handles
 // or ignores is left to it).
 void Arm(int folder, const std::string& name) {
+    const std::lock_guard lock(armMutex);
     if (pending.armed != 0 || name.size() > NAME_MAX) return;
     pending.folder = folder;
     std::memcpy(pending.name, name.c_str(), name.size() + 1);
@@ -78,6 +84,7 @@ void Arm(int folder, const std::string& name) {
 }
 
 void Disarm(int folder) {
+    const std::lock_guard lock(armMutex);
     if (pending.armed == 0 || pending.folder != folder) return;
     for (size_t i = 0; i < kEndingSignals.size(); ++i) {
         if (handled[i]) ::signal(kEndingSignals[i], SIG_DFL);

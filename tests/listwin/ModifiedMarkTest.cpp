@@ -23,7 +23,7 @@ protected:
         FrameTest::SetUp();
         ASSERT_TRUE(package.installed());
         SetPackageDatabase(package.Database(), temp.File("cache"));
-        CopyFile(changed, temp.File("original.so"));
+        originalSize = std::filesystem::file_size(changed);
         child = std::make_unique<MapperProcess>(std::vector<std::string>{changed, clean});
         ASSERT_TRUE(child->ready());
         SetCurrentListSource(nullptr);
@@ -37,7 +37,10 @@ protected:
 
     // The file changed in place, as a careless copy over it would: the same file, other bytes.
     void Change() { std::ofstream(changed, std::ios::app) << "x"; }
-    void Undo() { CopyFile(temp.File("original.so"), changed); }
+    // The byte added cut off again. A copy over the file would truncate it first, and with it
+    // the child's relocated pages of the library, which it reads back unrelocated: the child
+    // then crashes as it ends.
+    void Undo() { std::filesystem::resize_file(changed, originalSize); }
 
     // Waits for the checks started so far; their verdicts are delivered or dropped.
     void Checked() {
@@ -55,6 +58,7 @@ protected:
     FixturePackage package{temp, {"libkvchanged.so", "libkvclean.so"}};
     const std::string changed = package.File("libkvchanged.so");
     const std::string clean = package.File("libkvclean.so");
+    std::uintmax_t originalSize = 0;
     std::unique_ptr<MapperProcess> child;
 };
 

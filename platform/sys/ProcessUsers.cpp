@@ -234,12 +234,10 @@ bool FindMappingByPath(const std::string& path, const std::string& procRoot, Fil
         const std::string maps = procRoot + "/" + std::to_string(pid) + "/maps";
         ForEachFileLine(maps, chunk.get(), [&](std::string_view lineText) {
             MapsLine line;
-            if (wantedHere || !ParseMapsLine(lineText, &line) || line.inode == 0 ||
-                line.path != text)
-                return;
+            if (wantedHere || !ParseMapsLine(lineText, &line) || line.inode == 0) return;
             const MappedIdentity seen{line.devMajor, line.devMinor, line.inode};
             wantedHere = wanted != nullptr && seen == *wanted;
-            if (found && !wantedHere) return;
+            if (!wantedHere && (found || line.path != text)) return;
             found = true;
             *user = FileUser{};
             user->pid = pid;

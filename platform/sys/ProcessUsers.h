@@ -54,9 +54,11 @@ inline bool operator==(const MappedIdentity& a, const MappedIdentity& b) {
 }
 
 // The first process that maps a file under exactly this path (with " (deleted)" when its maps
-// say so) and the identity that its maps give; false when none does. With wanted, a mapping of
-// that file comes before any other under the same path: the maps text shows a newline in a name
-// as "\012", as it shows a name that holds those four characters.
+// say so) and the identity that its maps give; false when none does. With wanted (the identity
+// of the file at path), a mapping of that file under any path comes before any other: the kernel
+// names a file by its own path, so a path through a link, "..", a hard link or a bind mount is
+// found by the file's identity; and the maps text shows a newline in a name as "\012", as it
+// shows a name that holds those four characters.
 bool FindMappingByPath(const std::string& path, const std::string& procRoot, FileUser* user,
                        MappedIdentity* identity, const MappedIdentity* wanted = nullptr);
 

@@ -149,6 +149,32 @@ TEST(ModuleInformationTest, NamesWithANewlineOrItsEscapeAreFoundMapped) {
     }
 }
 
+// The kernel names a mapped file by its own path. A path given through a linked folder, "..", or
+// another hard link is the same file: found mapped by its identity, with the users that
+// kvlist who and Processes Using count for it.
+TEST(ModuleInformationTest, APathToAMappedFileThroughLinksIsFoundMapped) {
+    kv::test::TempDir dir;
+    std::filesystem::create_directory(dir.File("real"));
+    const std::string mapped = dir.File("real/libkvprobe.so.7");
+    std::filesystem::copy_file(INFO_PROBE, mapped);
+    std::filesystem::create_directory_symlink("real", dir.File("link"));
+    std::filesystem::create_hard_link(mapped, dir.File("hard.so"));
+    kv::test::MapperProcess child({mapped});
+    ASSERT_TRUE(child.ready());
+    for (const std::string& path :
+         {dir.File("link/libkvprobe.so.7"), dir.File("real/../real/libkvprobe.so.7"),
+          dir.File("hard.so")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Value(ReadModuleInformation(path), "Mapped File:"),
+                  "The file on disk is the one mapped");
+        std::vector<FileUser> users;
+        std::string problem;
+        ASSERT_TRUE(FindFileUsers(path, GetWalkSettings().procRoot, &users, &problem));
+        EXPECT_TRUE(std::any_of(users.begin(), users.end(),
+                                [&](const FileUser& u) { return u.pid == child.pid(); }));
+    }
+}
+
 // A FIFO at a module path is never opened for reading: nothing waits for a writer.
 TEST(ModuleInformationTest, AFifoAtAModulePathIsNoModuleFile) {
     kv::test::TempDir dir;

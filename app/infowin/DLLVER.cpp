@@ -315,8 +315,8 @@ void DLLVER::Form_Load() {
     path_ = PendingPath;
     lblTitle->setText(ShownText(path_));
 
-    // The path's own bytes, also those that are not UTF-8.
-    const std::string file = BytesFromText(path_);
+    // The path's own bytes, also those that are not UTF-8; a container's file through its root.
+    const std::string file = VersionFilePath(BytesFromText(path_));
     // A file that cannot be read says why, as the system puts it, not that it has no version.
     if (const std::string error = FileReadError(file.c_str()); !error.empty()) {
         MsgBox(ShownText(path_) + QStringLiteral(": ") + QString::fromLocal8Bit(error));

@@ -30,11 +30,12 @@ struct VersionOptions {
     std::vector<std::string> paths;
 };
 
-FileVersion ReadFile(const std::string& path) {
+// The version of the file given as path, read from readFrom (VersionFilePath's answer).
+FileVersion ReadFile(const std::string& path, const std::string& readFrom) {
     FileVersion file;
     file.path = path;
     VersionStrings first;
-    file.status = ReadVersionInfo(path, &file.fixed, &first, &file.languages);
+    file.status = ReadVersionInfo(readFrom, &file.fixed, &first, &file.languages);
     if (file.status != VersionOK && file.status != VersionNonStandard) return file;
     if (file.languages.empty()) file.languages.assign(1, std::string());
     file.strings.push_back(first);
@@ -90,11 +91,12 @@ int RunVersion(const VersionOptions& options) {
     int exitStatus = kExitOk;
     bool printedPlain = false;  // a blank line goes between two files' blocks, never first
     for (const std::string& path : options.paths) {
-        const std::string error = FileReadError(path.c_str());
+        const std::string readFrom = VersionFilePath(path);
+        const std::string error = FileReadError(readFrom.c_str());
         FileVersion file;
         file.path = path;
         if (error.empty()) {
-            file = ReadFile(path);
+            file = ReadFile(path, readFrom);
             if (const char* message = VersionStatusMessage(file.status)) file.message = message;
         } else {
             file.message = error;

@@ -5,6 +5,8 @@
 
 #include "GlobalMemory.h"
 #include "LittleEndian.h"
+#include "ModuleWalk.h"
+#include "ProcessUsers.h"
 #include "Utf8.h"
 #include "VersionApi.h"
 
@@ -128,6 +130,11 @@ const char* VersionStatusMessage(VersionReadStatus status) {
         if (m.status == status) return m.message;
     }
     return nullptr;
+}
+
+std::string VersionFilePath(const std::string& path) {
+    std::string reachable = ReachableFilePath(path, GetWalkSettings().procRoot);
+    return reachable.empty() ? path : reachable;
 }
 
 VersionReadStatus ReadVersionInfo(const std::string& path, FixedInfoText* fixed,

@@ -95,6 +95,11 @@ inline constexpr std::array<StringField, kVersionKeyCount> kStringFields = {{
     {"Comments:", kComments},
 }};
 
+// The file that path's version resource is read from: path itself when it names a file here,
+// else the file that a process of another mount namespace (a container, Wine in one) maps under
+// that path, through its root; path when neither is found, so that its read error names it.
+std::string VersionFilePath(const std::string& path);
+
 VersionReadStatus ReadVersionInfo(const std::string& path, FixedInfoText* fixed,
                                   VersionStrings* strings, std::vector<std::string>* names);
 void ReadStringInfo(int16_t position, VersionStrings* strings);

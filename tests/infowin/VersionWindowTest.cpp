@@ -27,6 +27,7 @@
 #include "VersionApi.h"
 #include "VersionImages.h"
 #include "VersionReader.h"
+#include "WalkTestSupport.h"
 
 namespace kv {
 namespace {
@@ -422,6 +423,31 @@ TEST(ShowVersionWindow, MissingOrUnreadableResourceGivesItsMessageAndNoWindow) {
         EXPECT_TRUE(dialogs.Unexpected().isEmpty());
         EXPECT_EQ(dialogs.PointerChanges(), (std::vector<int>{vbHourglass, vbDefault}));
     }
+}
+
+// A Windows module that only a process of another mount namespace maps (a container, or Wine in
+// one) is read through that process's root; the window names it by the path the process gives.
+TEST(ShowVersionWindow, AModuleOfAnotherMountNamespaceIsReadThroughItsRoot) {
+    kv::test::FixtureProcRoot proc;
+    const QString path = QStringLiteral("/srv/kv-ns-only/ONELANG.DLL");
+    proc.MapInOwnRoot(4242, path.toStdString(),
+                      (kData + QStringLiteral("one_lang64.dll")).toStdString());
+    ASSERT_FALSE(QFileInfo::exists(path));
+    ScriptedDialogs dialogs;
+    QString title, version;
+    ModalDriver driver([&](QWidget* w) {
+        auto* window = qobject_cast<DLLVER*>(w);
+        ASSERT_NE(window, nullptr);
+        title = window->lblTitle->text();
+        version = window->lblFileVersion->text();
+        QTest::mouseClick(window->cmdOkay, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowVersionWindow(path));
+    EXPECT_EQ(driver.Handled(), 1);
+    EXPECT_EQ(title, path);
+    EXPECT_EQ(version, QStringLiteral(" 3.10.0.103"));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs.Unexpected().isEmpty());
 }
 
 TEST(ShowVersionWindow, ShownModallyEscapeKeepsItEnterPressesOk) {

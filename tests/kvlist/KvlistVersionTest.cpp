@@ -10,6 +10,7 @@
 
 #include "TestSupport.h"
 #include "VersionImages.h"
+#include "WalkTestSupport.h"
 
 namespace {
 
@@ -59,6 +60,26 @@ TEST(KvlistVersion, PlainShowsTheWindowsFields) {
                            "Private Build: Built by the test suite\n"
                            "Special Build: Special for tests\n"
                            "Comments: Fixture with one translation\n");
+}
+
+// A Windows module that only a process of another mount namespace maps (Wine in a container): a
+// tmpfs over a folder there holds it, and here the folder is empty. Its version is read through
+// that process's root.
+TEST(KvlistVersion, AModuleOfAnotherMountNamespaceIsReadThroughItsRoot) {
+    kv::test::TempDir dir;
+    // $0 walk_mapper, $1 the folder, $2 the module to copy there.
+    const std::string script =
+        "mount -t tmpfs kelvane \"$1\" && cp \"$2\" \"$1/ONELANG.DLL\" && "
+        "exec \"$0\" --map \"$1/ONELANG.DLL\"";
+    kv::test::MapperProcess child({dir.path(), kData + "one_lang32.dll"},
+                                  {"unshare", "-m", "sh", "-c", script});
+    if (!child.ready()) GTEST_SKIP() << "no mount namespace of its own (unshare -m needs root)";
+    const std::string path = dir.File("ONELANG.DLL");
+    ASSERT_FALSE(std::filesystem::exists(path));
+    const ProcessResult run = Kvlist("version " + path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find("Product Version")),
+              path + "\nFile Version: 3.10.0.103\n");
 }
 
 // A path's control characters print as "?", so that its header and its message stay one line each;

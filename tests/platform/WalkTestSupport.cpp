@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -50,6 +53,31 @@ void MapperProcess::Stop() {
 
 // Without symbolic links (the build folder's path may hold one): the walk names each file as the
 // processes' maps show it.
+FixtureProcRoot::FixtureProcRoot() : saved_(GetWalkSettings()) {
+    WalkSettings settings = saved_;
+    settings.procRoot = dir_.path();
+    SetWalkSettings(settings);
+}
+
+FixtureProcRoot::~FixtureProcRoot() {
+    SetWalkSettings(saved_);
+}
+
+std::string FixtureProcRoot::MapInOwnRoot(pid_t pid, const std::string& path,
+                                          const std::string& source) {
+    const std::string process = File(std::to_string(pid));
+    const std::string copy = process + "/root" + path;
+    std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
+    CopyFile(source, copy);
+    struct stat st;
+    if (stat(copy.c_str(), &st) != 0) return {};
+    char line[128];
+    std::snprintf(line, sizeof line, "7f0000000000-7f0000010000 r-xp 00000000 %02x:%02x %llu  ",
+                  major(st.st_dev), minor(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+    WriteFile(process + "/maps", line + path + "\n");
+    return copy;
+}
+
 std::string BinFile(const std::string& name) {
     std::error_code ignored;
     const std::filesystem::path dir = std::filesystem::canonical(KELVANE_BIN_DIR, ignored);

@@ -48,6 +48,26 @@ private:
     bool installed_ = false;
 };
 
+// A fixture tree in place of /proc as the walk's setting while the object lives; the setting
+// before it comes back when it goes.
+class FixtureProcRoot {
+public:
+    FixtureProcRoot();
+    ~FixtureProcRoot();
+    FixtureProcRoot(const FixtureProcRoot&) = delete;
+    FixtureProcRoot& operator=(const FixtureProcRoot&) = delete;
+    const std::string& path() const { return dir_.path(); }
+    std::string File(const std::string& name) const { return dir_.File(name); }
+    // A process of another mount namespace that maps source's copy as code under path, a path
+    // that need not exist here: the copy lies at <tree>/<pid>/root<path>, and the process's maps
+    // give its device and inode. Returns where the copy lies.
+    std::string MapInOwnRoot(pid_t pid, const std::string& path, const std::string& source);
+
+private:
+    TempDir dir_;
+    WalkSettings saved_;
+};
+
 std::string BinFile(const std::string& name);
 const ModuleInfo* FindModule(const std::vector<ModuleInfo>& modules, const std::string& path);
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <lzma.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <zstd.h>
 
@@ -90,37 +89,16 @@ TEST(ModuleInformationTest, ARunnableSharedLibraryIsASharedObject) {
     EXPECT_EQ(facts.type, "shared object");
 }
 
-std::string MapsLineOf(const std::string& file, const std::string& mapsPath) {
-    struct stat st;
-    EXPECT_EQ(stat(file.c_str(), &st), 0) << file;
-    char line[128];
-    std::snprintf(line, sizeof line, "7f0000000000-7f0000010000 r-xp 00000000 %02x:%02x %llu  ",
-                  major(st.st_dev), minor(st.st_dev), static_cast<unsigned long long>(st.st_ino));
-    return line + mapsPath + "\n";
-}
-
 class FixtureProcRootTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        saved_ = GetWalkSettings();
-        WalkSettings settings = saved_;
-        settings.procRoot = proc_.path();
-        SetWalkSettings(settings);
-    }
-    void TearDown() override { SetWalkSettings(saved_); }
-
-    WalkSettings saved_;
-    kv::test::TempDir proc_;
+    kv::test::FixtureProcRoot proc_;
 };
 
 // A process in another mount namespace maps /srv/kv-ns-only/libkvprobe.so.7, a path that does not
 // exist here: its file is read through that process's root, as the list reads its facts.
 TEST_F(FixtureProcRootTest, ALibraryOfAnotherMountNamespaceIsReadThroughItsRoot) {
     const std::string path = "/srv/kv-ns-only/libkvprobe.so.7";
-    const std::string inRoot = proc_.path() + "/4242/root" + path;
-    std::filesystem::create_directories(std::filesystem::path(inRoot).parent_path());
-    std::filesystem::copy_file(INFO_PROBE, inRoot);
-    Write(proc_.File("4242/maps"), MapsLineOf(inRoot, path));
+    const std::string inRoot = proc_.MapInOwnRoot(4242, path, INFO_PROBE);
     ASSERT_FALSE(std::filesystem::exists(path));
 
     EXPECT_EQ(ReachableFilePath(path, proc_.path()), inRoot);
@@ -228,7 +206,6 @@ std::string Zstd(const std::string& data) {
 class KernelModuleTest : public FixtureProcRootTest {
 protected:
     void SetUp() override {
-        FixtureProcRootTest::SetUp();
         Write(proc_.File("modules"),
               "kvbase 16384 1 kvtest, Live 0x0000000000000000\n"
               "kvtest 16384 2 kvuser_a,kvuser_b, Live 0x0000000000000000\n");

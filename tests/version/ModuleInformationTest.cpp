@@ -1,8 +1,8 @@
 // The module information of ELF files and kernel modules: a shared library built with chosen
 // facts, this position-independent test program, a deleted library still mapped by a child, a
-// library of another mount namespace, names with a newline, a kernel module object plain and
-// compressed, files that are not what their names say, a FIFO, and hostile ELF files that claim
-// far more work than their size.
+// library of another mount namespace, a mapped library named through links, names with a
+// newline, a kernel module object plain and compressed, files that are not what their names
+// say, a FIFO, and hostile ELF files that claim far more work than their size.
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <lzma.h>

@@ -6,7 +6,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -51,10 +53,21 @@ NameFacts FactsOfName(const std::string& name, const FileIdentity& id) {
     return {st.st_nlink > 1 || !leads, leads && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))};
 }
 
-// The inode of a mount namespace ("<pid>/ns/mnt"); 0 when it cannot be read.
+// The inode of a mount namespace, from the text of its link "<pid>/ns/mnt": "mnt:[4026531841]".
+// Reading the link costs less than a stat through it, which makes the kernel find the namespace's
+// file; 0 when it cannot be read.
 ino_t MountNamespaceOf(int dir, const char* path) {
-    struct stat st;
-    return fstatat(dir, path, &st, 0) == 0 ? st.st_ino : 0;
+    char text[64];
+    const ssize_t n = readlinkat(dir, path, text, sizeof text - 1);
+    constexpr std::string_view kPrefix = "mnt:[";
+    if (n <= static_cast<ssize_t>(kPrefix.size()) || text[n - 1] != ']') return 0;
+    const std::string_view digits(text + kPrefix.size(),
+                                  static_cast<size_t>(n) - kPrefix.size() - 1);
+    if (std::string_view(text, kPrefix.size()) != kPrefix) return 0;
+    unsigned long long inode = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
+    if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+    return static_cast<ino_t>(inode);
 }
 
 // Whether the file that a path names now is the mapped one. The maps give the device of the file
@@ -327,29 +340,41 @@ bool ProcessScanner::InContainer(pid_t pid) const {
     return root.mount != 0 && ownRoot_.mount != 0 && !(root == ownRoot_);
 }
 
-// A container's process names its files by its own root, so its paths are looked up through
-// <pid>/root; the verdict from our own root is the same for every other process and is kept.
-bool ProcessScanner::IsReplaced(MappedFile& file, const FileIdentity& id, pid_t pid,
-                                bool container) const {
-    bool known = false;
-    if (container) {
-        const std::string path = PathInProcessRoot(options_.procRoot, pid, file.path);
-        return !StillNamesFile(AT_FDCWD, path.c_str(), id, &known) && known;
-    }
+// Whether the path of a file, looked up from our own root, no longer names the mapped file. The
+// verdict is the same for every process that maps the file and is kept for the walk.
+bool ProcessScanner::ReplacedHere(MappedFile& file, const FileIdentity& id) const {
     if (file.verdict == MappedFile::Verdict::kUnknown) {
+        bool known = false;
         const bool same = StillNamesFile(AT_FDCWD, file.path.c_str(), id, &known);
         file.verdict = !same && known ? MappedFile::Verdict::kReplaced : MappedFile::Verdict::kSame;
     }
     return file.verdict == MappedFile::Verdict::kReplaced;
 }
 
+// A container's process names its files by its own root, so there its paths are looked up
+// through <pid>/root.
+bool ProcessScanner::ReplacedInRoot(const MappedFile& file, const FileIdentity& id,
+                                    pid_t pid) const {
+    bool known = false;
+    const std::string path = PathInProcessRoot(options_.procRoot, pid, file.path);
+    return !StillNamesFile(AT_FDCWD, path.c_str(), id, &known) && known;
+}
+
+// The verdicts from our own root come first, and only a process with a file replaced as seen from
+// here has its mount namespace read. A process of another namespace lists each file by its path
+// there: where that path leads to the same file from here, the file was neither deleted nor
+// renamed over there (its name would say " (deleted)"), so the lookup through its root would only
+// differ under a mount laid over the path in that namespace alone.
 void ProcessScanner::CollectReplaced(pid_t pid) {
-    if (code_.empty()) return;
+    if (std::none_of(code_.begin(), code_.end(),
+                     [this](const CodeMapping& code) { return ReplacedHere(*code.file, code.id); }))
+        return;
     const bool container = InContainer(pid);
     ReplacedProcess process{pid, container, {}};
     for (const CodeMapping& code : code_) {
-        if (IsReplaced(*code.file, code.id, pid, container))
-            process.files.push_back({code.file->path, code.id, code.start, code.end});
+        const bool replaced = container ? ReplacedInRoot(*code.file, code.id, pid)
+                                        : ReplacedHere(*code.file, code.id);
+        if (replaced) process.files.push_back({code.file->path, code.id, code.start, code.end});
     }
     if (!process.files.empty()) replaced_.push_back(std::move(process));
 }

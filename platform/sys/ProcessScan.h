@@ -141,7 +141,8 @@ private:
                   uint64_t end);
     void CollectReplaced(pid_t pid);
     bool InContainer(pid_t pid) const;
-    bool IsReplaced(MappedFile& file, const FileIdentity& id, pid_t pid, bool container) const;
+    bool ReplacedHere(MappedFile& file, const FileIdentity& id) const;
+    bool ReplacedInRoot(const MappedFile& file, const FileIdentity& id, pid_t pid) const;
     bool OfAnotherUser(pid_t pid) const;
 
     ScanOptions options_;

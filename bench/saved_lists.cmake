@@ -4,3 +4,8 @@ add_executable(bench_saved_lists ${CMAKE_CURRENT_LIST_DIR}/bench_saved_lists.cpp
 target_link_libraries(bench_saved_lists PRIVATE kelvane_lists benchmark::benchmark)
 target_compile_definitions(bench_saved_lists PRIVATE KELVANE_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 add_dependencies(bench_saved_lists kvlist)
+
+# A restore alone, for its peak memory.
+add_executable(restore_peak ${CMAKE_CURRENT_LIST_DIR}/restore_peak.cpp)
+target_link_libraries(restore_peak PRIVATE kelvane_lists)
+add_dependencies(bench_saved_lists restore_peak)

@@ -151,7 +151,7 @@ void BM_RestoreParseOnly(benchmark::State& state) {
         const kv::LineSource lines = kv::LinesOf(bytes);
         kv::SavedListHeader header;
         kv::RunTimeError error;
-        QStringList rows;
+        kv::RowList rows;
         if (kv::ReadListHeader(lines, &header, &error) != kv::HeaderResult::List ||
             kv::ReadListRows(lines, header.kind, &rows, &error) != kv::RowsResult::Read ||
             rows.size() != kRows)
@@ -182,7 +182,7 @@ void BM_CompareLists(benchmark::State& state) {
     const QStringList& older = OldRows();
     const QStringList& newer = NewRows();
     for (auto _ : state) {
-        QStringList result;
+        kv::RowList result;
         kv::CompareLists(older, newer, result);
         if (result.size() != 5 + 1000 + 1000 + 2 * 1000) std::abort();
         benchmark::DoNotOptimize(result);

@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kv::SavedListHeader header;
     kv::RunTimeError error;
     if (kv::ReadListHeader(lines, &header, &error) != kv::HeaderResult::List) return 0;
-    QStringList rows;
+    kv::RowList rows;
     // A row limit that inputs reach, so that stopping at it is tried too.
     constexpr qsizetype kMaxRows = 50000;
     const kv::RowsResult result = kv::ReadListRows(lines, header.kind, &rows, &error, kMaxRows);

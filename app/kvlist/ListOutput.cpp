@@ -36,7 +36,7 @@ struct Change {
     QStringList fields;
 };
 
-std::vector<Change> ChangesOf(const QStringList& rows, bool comparison) {
+std::vector<Change> ChangesOf(const RowList& rows, bool comparison) {
     std::vector<Change> changes;
     changes.reserve(static_cast<size_t>(rows.size()));
     const char* section = nullptr;
@@ -197,7 +197,7 @@ std::optional<QString> ListedTypes(const ListOutput& output) {
 void KeepListedTypes(ModuleList& list, const ListOutput& output) {
     const std::optional<QString> filter = ListedTypes(output);
     if (!filter) return;
-    QStringList& rows = list.BaseRows();
+    RowList& rows = list.BaseRows();
     rows.removeIf([&filter](const QString& row) { return !FilterShows(*filter, row); });
 }
 

@@ -1,6 +1,7 @@
 #include "CompareLists.h"
 
 #include <algorithm>
+#include <deque>
 #include <vector>
 
 #include "GridModel.h"
@@ -33,38 +34,36 @@ QString Capped(QString row) {
     return row + QString(kListColumns - 1 - row.count(u'\t'), u'\t') + mark;
 }
 
-bool NoCaseLess(const QString& a, const QString& b) {
-    return CompareNoCase(a, b) < 0;
-}
+// The rows of one section as offsets into the comparison's store (for a changed module, the
+// older row's; the newer row's follows it), held in a deque so that each block of them is freed
+// as the result takes it; and whether they came in ascending order without regard to case, as
+// they do unless a file was edited by hand.
+struct Section {
+    std::deque<uint32_t> rows;
+    bool sorted = true;
+    QString last;  // the text of the last row, kept in a buffer of its own
 
-// Rows of a section in ascending order without regard to case. They come in their list's
-// order, which is that order already unless a file was edited by hand.
-template <typename Row, typename Less>
-void SortSection(std::vector<Row>& rows, Less less) {
-    if (!std::is_sorted(rows.begin(), rows.end(), less)) {
-        std::stable_sort(rows.begin(), rows.end(), less);
+    void Note(const QString& row) {
+        if (!rows.empty() && CompareNoCase(row, last) < 0) sorted = false;
+        last.resize(0);
+        last.append(row.constData(), row.size());
     }
-}
-
-// A row kept from a feed, which may write its next row into the same string.
-QString Kept(const QString& row) {
-    return QString(row.constData(), row.size());
-}
-
-struct ChangedPair {
-    QString older;
-    QString newer;
 };
 
 struct Sections {
     bool anyRow = false;
-    std::vector<QString> added, removed;
-    std::vector<ChangedPair> changed;
+    RowList store;  // the text of every row kept; rows hold no offsets
+    Section added, removed, changed;
+    std::deque<uint32_t> newer;  // the newer row of each changed module, in changed's order
+
+    void Keep(Section& section, const QString& row) {
+        section.Note(row);
+        section.rows.push_back(store.Store(Capped(row)));
+    }
 };
 
 // One pass over both feeds, the rows of each that differ into their sections.
-Sections MergeFeeds(const RowFeed& older, const RowFeed& newer) {
-    Sections sections;
+void MergeFeeds(const RowFeed& older, const RowFeed& newer, Sections& sections) {
     const QString* a = older();
     const QString* b = newer();
     sections.anyRow = a != nullptr || b != nullptr;
@@ -78,57 +77,97 @@ Sections MergeFeeds(const RowFeed& older, const RowFeed& newer) {
             c = CompareNoCase(KeyOf(*a), KeyOf(*b));
         }
         if (c < 0) {
-            sections.removed.push_back(Kept(*a));
+            sections.Keep(sections.removed, *a);
             a = older();
         } else if (c > 0) {
-            sections.added.push_back(Kept(*b));
+            sections.Keep(sections.added, *b);
             b = newer();
         } else {
-            if (*a != *b) sections.changed.push_back({Kept(*a), Kept(*b)});
+            if (*a != *b) {
+                sections.Keep(sections.changed, kOlderMark + *a);
+                sections.newer.push_back(sections.store.Store(Capped(kNewerMark + *b)));
+            }
             a = older();
             b = newer();
         }
     }
-    return sections;
+}
+
+// A section in ascending order without regard to case, its rows' partners (if any) along.
+void SortSection(Section& section, const RowList& store, std::deque<uint32_t>* partners) {
+    if (section.sorted) return;
+    std::vector<uint32_t> order(section.rows.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    const std::deque<uint32_t>& rows = section.rows;
+    // Compared where they are stored, so that the sort copies no text.
+    std::stable_sort(order.begin(), order.end(), [&store, &rows](uint32_t x, uint32_t y) {
+        return store.VisitAt(rows[x], [&store, &rows, y](auto a) {
+            return store.VisitAt(rows[y], [a](auto b) { return CompareNoCaseOf(a, b) < 0; });
+        });
+    });
+    const auto reorder = [&order](std::deque<uint32_t>& kept) {
+        std::deque<uint32_t> sorted;
+        for (uint32_t i : order) sorted.push_back(kept[i]);
+        kept = std::move(sorted);
+    };
+    reorder(section.rows);
+    if (partners != nullptr) reorder(*partners);
+}
+
+// Moves rows onto the end of out, freeing them as it goes.
+void MoveRows(std::deque<uint32_t>& rows, RowList& out) {
+    while (!rows.empty()) {
+        out.AppendStored(rows.front());
+        rows.pop_front();
+    }
 }
 
 }  // namespace
 
-RowFeed FeedOf(const QStringList& rows) {
-    return [&rows, next = qsizetype{0}]() mutable {
-        return next < rows.size() ? &rows[next++] : nullptr;
+RowFeed FeedOf(const RowList& rows) {
+    return [&rows, next = qsizetype{0}, row = QString()]() mutable -> const QString* {
+        if (next >= rows.size()) return nullptr;
+        row = rows[next++];
+        return &row;
     };
 }
 
-void CompareLists(const QStringList& older, const QStringList& newer, QStringList& result) {
+void CompareLists(const RowList& older, const RowList& newer, RowList& result) {
     CompareRows(FeedOf(older), FeedOf(newer), result);
 }
 
-void CompareRows(const RowFeed& older, const RowFeed& newer, QStringList& result) {
-    Sections sections = MergeFeeds(older, newer);
+void CompareRows(const RowFeed& older, const RowFeed& newer, RowList& result) {
+    Sections sections;
+    MergeFeeds(older, newer, sections);
     if (!sections.anyRow) return;
-    std::vector<QString>& added = sections.added;
-    std::vector<QString>& removed = sections.removed;
-    std::vector<ChangedPair>& changed = sections.changed;
-    SortSection(added, NoCaseLess);
-    SortSection(removed, NoCaseLess);
-    SortSection(changed, [](const ChangedPair& a, const ChangedPair& b) {
-        return NoCaseLess(a.older, b.older);
-    });
+    RowList& store = sections.store;
+    SortSection(sections.added, store, nullptr);
+    SortSection(sections.removed, store, nullptr);
+    SortSection(sections.changed, store, &sections.newer);
 
-    const QString blank = u'\t' + kCompareSeparator;
-    result.reserve(result.size() +
-                   static_cast<qsizetype>(added.size() + removed.size() + 2 * changed.size() + 5));
-    result.append(u'\t' + kAddedHeading);
-    for (QString& row : added) result.append(Capped(std::move(row)));
-    result.append(blank);
-    result.append(u'\t' + kRemovedHeading);
-    for (QString& row : removed) result.append(Capped(std::move(row)));
-    result.append(blank);
-    result.append(u'\t' + kChangedHeading);
-    for (const ChangedPair& pair : changed) {
-        result.append(Capped(kOlderMark + pair.older));
-        result.append(Capped(kNewerMark + pair.newer));
+    const uint32_t blank = store.Store(u'\t' + kCompareSeparator);
+    const auto heading = [&store](const QString& text) { return store.Store(u'\t' + text); };
+    const uint32_t addedHeading = heading(kAddedHeading);
+    const uint32_t removedHeading = heading(kRemovedHeading);
+    const uint32_t changedHeading = heading(kChangedHeading);
+    RowList rows = std::move(store);
+    rows.reserve(static_cast<qsizetype>(sections.added.rows.size() + sections.removed.rows.size() +
+                                        2 * sections.changed.rows.size() + 5));
+    rows.AppendStored(addedHeading);
+    MoveRows(sections.added.rows, rows);
+    rows.AppendStored(blank);
+    rows.AppendStored(removedHeading);
+    MoveRows(sections.removed.rows, rows);
+    rows.AppendStored(blank);
+    rows.AppendStored(changedHeading);
+    for (size_t i = 0; i < sections.changed.rows.size(); ++i) {
+        rows.AppendStored(sections.changed.rows[i]);
+        rows.AppendStored(sections.newer[i]);
+    }
+    if (result.isEmpty()) {
+        result = std::move(rows);
+    } else {
+        result.append(rows);
     }
 }
 

@@ -33,15 +33,15 @@ QString UnmarkedName(const QString& name);
 // name. One pass over both lists; rows match by name without regard to case, two rows of one
 // name in one list pairing with those of the other in their order. Rows keep at most 200
 // characters. Nothing when both lists are empty.
-void CompareLists(const QStringList& older, const QStringList& newer, QStringList& result);
+void CompareLists(const RowList& older, const RowList& newer, RowList& result);
 
 // The rows of a list one at a time in its order: the next, kept until the next call, or nullptr
 // after the last.
 using RowFeed = std::function<const QString*()>;
-RowFeed FeedOf(const QStringList& rows);
+RowFeed FeedOf(const RowList& rows);
 // CompareLists of rows that come from feeds; it keeps only the rows that differ, so that two
 // lists read from files are compared without holding either.
-void CompareRows(const RowFeed& older, const RowFeed& newer, QStringList& result);
+void CompareRows(const RowFeed& older, const RowFeed& newer, RowList& result);
 
 // "Compare <older stamp>(1) -> <newer stamp>(2)".
 QString CompareTitle(const QString& olderTitle, const QString& newerTitle);

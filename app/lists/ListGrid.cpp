@@ -55,15 +55,16 @@ QString CountText(int rows) {
     return QString::number(rows) + QStringLiteral(" rows displayed");
 }
 
-QString FillGrid(GridModel& grid, const QStringList& rows, const QString& filter) {
+QString FillGrid(GridModel& grid, const RowList& rows, const QString& filter) {
     RowTypes types;
     return FillGrid(grid, rows, types, filter);
 }
 
-QString FillGrid(GridModel& grid, const QStringList& rows, RowTypes& types, const QString& filter) {
+QString FillGrid(GridModel& grid, const RowList& rows, RowTypes& types, const QString& filter) {
     grid.SetVisible(false);
-    // With every type shown (as a restored list is) no row needs its type.
-    QStringList shown;
+    // With every type shown (as a restored list is) no row needs its type. The shown rows share
+    // the list's text.
+    RowList shown;
     if (FilterShowsAll(filter)) {
         shown = rows;
     } else {
@@ -73,7 +74,7 @@ QString FillGrid(GridModel& grid, const QStringList& rows, RowTypes& types, cons
         shown.reserve(std::count_if(typeOf.begin(), typeOf.end(),
                                     [&boxes](TypeIndex type) { return boxes[type]; }));
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (boxes[typeOf[static_cast<size_t>(i)]]) shown.append(rows[i]);
+            if (boxes[typeOf[static_cast<size_t>(i)]]) shown.AppendRowOf(rows, i);
         }
     }
     grid.SetRows(1);

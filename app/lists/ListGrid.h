@@ -18,9 +18,9 @@ QString CountText(int rows);
 // Rebuilds grid from the rows that pass filter, in their order, while the grid is hidden and
 // in one batch. With none, the grid holds the header and one empty row and is disabled.
 // Returns the count text.
-QString FillGrid(GridModel& grid, const QStringList& rows, const QString& filter);
+QString FillGrid(GridModel& grid, const RowList& rows, const QString& filter);
 // The same with the rows' types kept in types, for a list that is filled again.
-QString FillGrid(GridModel& grid, const QStringList& rows, RowTypes& types, const QString& filter);
+QString FillGrid(GridModel& grid, const RowList& rows, RowTypes& types, const QString& filter);
 // FillGrid of a window's grid from its base rows, their types and its filter, with its count
 // text.
 void FillListGrid(ModuleList& window);

@@ -35,7 +35,7 @@ bool IsLaterStamp(const QString& a, const QString& b) {
 }
 
 void CopyListRows(ModuleList& destination, ModuleList& source) {
-    const QStringList rows = source.BaseRows();  // a copy, should both be the same list
+    const RowList rows = source.BaseRows();  // a copy, should both be the same list
     destination.BaseRows().append(rows);
 }
 

@@ -7,7 +7,7 @@
 
 namespace kv {
 
-std::vector<RowModule> ModulesOfRows(const QStringList& rows) {
+std::vector<RowModule> ModulesOfRows(const RowList& rows) {
     std::vector<RowModule> modules;
     modules.reserve(static_cast<size_t>(rows.size()));
     for (const QString& row : rows) {
@@ -42,15 +42,16 @@ std::vector<ModuleVerdict> CheckRowModules(const std::vector<RowModule>& rows,
     return VerifyModules(modules, settings);
 }
 
-bool MarkModifiedRows(QStringList& rows, const std::vector<ModuleVerdict>& verdicts) {
+bool MarkModifiedRows(RowList& rows, const std::vector<ModuleVerdict>& verdicts) {
     if (static_cast<size_t>(rows.size()) != verdicts.size()) return false;
     bool marked = false;
     for (size_t i = 0; i < verdicts.size(); ++i) {
         if (verdicts[i].verdict != Verdict::kModified) continue;
-        QString& row = rows[static_cast<qsizetype>(i)];
+        const auto at = static_cast<qsizetype>(i);
+        const QString row = rows[at];
         if (ReadModuleMark(MarkFieldOf(row)) != kNoMark) continue;
-        row += u'\t';
-        row += MarkField(kModifiedMark, QString::fromStdString(verdicts[i].package));
+        rows.Set(at, row + u'\t' +
+                         MarkField(kModifiedMark, QString::fromStdString(verdicts[i].package)));
         marked = true;
     }
     return marked;

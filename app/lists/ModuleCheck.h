@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ModuleVerify.h"
+#include "RowList.h"
 
 namespace kv {
 
@@ -24,7 +25,7 @@ struct RowModule {
     std::string path;
     bool replaced = false;
 };
-std::vector<RowModule> ModulesOfRows(const QStringList& rows);
+std::vector<RowModule> ModulesOfRows(const RowList& rows);
 
 // The verdicts of the modules, in their order, from a check on the calling thread alone (the
 // walk's pool stays free for the window's own work). Each file's identity is the one it has on
@@ -34,7 +35,7 @@ std::vector<ModuleVerdict> CheckRowModules(const std::vector<RowModule>& modules
 
 // Marks each row, not marked yet, whose verdict (of the same index) is modified, with the
 // modified mark and its package; false when it marked none or the counts differ.
-bool MarkModifiedRows(QStringList& rows, const std::vector<ModuleVerdict>& verdicts);
+bool MarkModifiedRows(RowList& rows, const std::vector<ModuleVerdict>& verdicts);
 
 // Checks that run one at a time on threads of their own, owned by the window whose list they
 // check (which must outlive this object: make it a member).

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "RowList.h"
+
 #include "ListColumns.h"
 #include "ModuleTypes.h"
 
@@ -32,7 +34,7 @@ public:
     virtual void SetFilter(const QString& filter) = 0;
     virtual QString CountText() const = 0;  // lblDisplayCnt
     virtual void SetCountText(const QString& text) = 0;
-    virtual QStringList& BaseRows() = 0;          // lstBase: every row, in list order
+    virtual RowList& BaseRows() = 0;              // lstBase: every row, in list order
     RowTypes& BaseTypes() { return baseTypes_; }  // the type of each base row
     virtual GridModel& Grid() = 0;                // Grid1: the displayed rows
     virtual int MWidthTwips() const = 0;          // width of "M" in the window's font

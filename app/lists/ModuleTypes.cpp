@@ -108,11 +108,19 @@ TypeBoxes FilterBoxes(const QString& filter) {
     return boxes;
 }
 
-const std::vector<TypeIndex>& RowTypes::Of(const QStringList& rows) {
-    if (typed_.constData() == rows.constData() && typed_.size() == rows.size()) return types_;
+const std::vector<TypeIndex>& RowTypes::Of(const RowList& rows) {
+    if (typed_.IsSharedWith(rows)) return types_;
     types_.clear();
     types_.reserve(static_cast<size_t>(rows.size()));
-    for (const QString& row : rows) types_.push_back(ModuleTypeOf(row));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        // The type is the name's: the text up to the first TAB.
+        const QString name = rows.Visit(i, [](auto text) {
+            qsizetype end = 0;
+            while (end < text.size() && QChar(text[end]) != u'\t') ++end;
+            return text.left(end).toString();
+        });
+        types_.push_back(ModuleTypeOf(name));
+    }
     typed_ = rows;
     return types_;
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "RowList.h"
+
 namespace kv {
 
 struct ModuleType {
@@ -64,10 +66,10 @@ TypeBoxes FilterBoxes(const QString& filter);
 // that list rows of its own, and the next call types them anew.
 class RowTypes {
 public:
-    const std::vector<TypeIndex>& Of(const QStringList& rows);
+    const std::vector<TypeIndex>& Of(const RowList& rows);
 
 private:
-    QStringList typed_;
+    RowList typed_;
     std::vector<TypeIndex> types_;
 };
 

@@ -27,7 +27,7 @@ public:
     void SetFilter(const QString& filter) override { filter_ = filter; }
     QString CountText() const override { return countText_; }
     void SetCountText(const QString& text) override { countText_ = text; }
-    QStringList& BaseRows() override { return base_; }
+    RowList& BaseRows() override { return base_; }
     GridModel& Grid() override { return grid_; }
     int MWidthTwips() const override { return 150; }
     void SendMsg(const QString& code) override { msg_ = code; }
@@ -36,7 +36,7 @@ public:
 
 private:
     QString tag_, caption_, title_, description_, filter_ = kAllTypes, countText_, msg_;
-    QStringList base_;
+    RowList base_;
     GridModel grid_{2, kListColumns};
 };
 

@@ -414,7 +414,7 @@ QString TitleForFile(ModuleList& list) {
     return list.Tag() == kKindMain ? list.Title() : list.Caption();
 }
 
-bool WriteListFile(const QString& title, const QString& description, const QStringList& rows,
+bool WriteListFile(const QString& title, const QString& description, const RowList& rows,
                    const QString& kind, const ByteSink& sink) {
     constexpr size_t kChunk = 64 * 1024;
     std::string chunk;
@@ -453,7 +453,7 @@ bool SaveFileThrough(const QString& name, const ByteWriter& write) {
 }
 
 bool SaveListFile(const QString& name, const QString& title, const QString& description,
-                  const QStringList& rows, const QString& kind) {
+                  const RowList& rows, const QString& kind) {
     return SaveFileThrough(name, [&](const ByteSink& sink) {
         return WriteListFile(title, description, rows, kind, sink);
     });
@@ -521,19 +521,10 @@ const QString* ListRowReader::Next() {
     return &row_;
 }
 
-namespace {
-
-// A row of its own, as long as its text: the reader's string keeps its room for the next.
-QString OwnCopy(const QString& row) {
-    return QString(row.constData(), row.size());
-}
-
-}  // namespace
-
-RowsResult ReadListRows(const LineSource& lines, const QString& kind, QStringList* rows,
+RowsResult ReadListRows(const LineSource& lines, const QString& kind, RowList* rows,
                         RunTimeError* error, qsizetype maxRows) {
     ListRowReader reader(lines, kind, maxRows);
-    while (const QString* row = reader.Next()) rows->append(OwnCopy(*row));
+    while (const QString* row = reader.Next()) rows->append(*row);
     if (error != nullptr) *error = reader.Error();
     return reader.Result();
 }
@@ -632,9 +623,9 @@ bool ReadSavedList(ModuleList& list, const QString& name) {
                       QStringLiteral(") is already loaded"));
         return false;
     }
-    QStringList rows;
+    RowList rows;
     rows.reserve(file.RowsToReserve());
-    while (const QString* row = file.NextRow()) rows.append(OwnCopy(*row));
+    while (const QString* row = file.NextRow()) rows.append(*row);
     if (!file.Failure().isEmpty()) {
         ReportMessage(file.Failure());
         return false;

@@ -49,7 +49,7 @@ QString TitleForFile(ModuleList& list);
 // Hands the file's bytes on in pieces; false stops the writing.
 using ByteSink = std::function<bool(std::string_view bytes)>;
 // The whole file: the five header lines and a line for each row.
-bool WriteListFile(const QString& title, const QString& description, const QStringList& rows,
+bool WriteListFile(const QString& title, const QString& description, const RowList& rows,
                    const QString& kind, const ByteSink& sink);
 
 // Gives write the sink of the file name, and saves as FileSave saves (the user's own file
@@ -60,7 +60,7 @@ bool SaveFileThrough(const QString& name, const ByteWriter& write);
 
 // Writes the list into the file name through SaveFileThrough.
 bool SaveListFile(const QString& name, const QString& title, const QString& description,
-                  const QStringList& rows, const QString& kind);
+                  const RowList& rows, const QString& kind);
 // SaveListFile of a list window's base rows, title and description, by its kind.
 bool SaveListToFile(ModuleList& list, const QString& name);
 
@@ -113,7 +113,7 @@ private:
 };
 
 // Reads the row lines up to the end into rows, as ListRowReader says.
-RowsResult ReadListRows(const LineSource& lines, const QString& kind, QStringList* rows,
+RowsResult ReadListRows(const LineSource& lines, const QString& kind, RowList* rows,
                         RunTimeError* error, qsizetype maxRows = kMaxListFileRows);
 
 // A saved list file read a row at a time, with every check of a restore: opened without

@@ -9,15 +9,6 @@ namespace kv {
 
 namespace {
 
-// A UTF-16 unit mapped so that units compare in code point order, which is UTF-8 byte order:
-// surrogates (U+D800-DFFF, the halves of code points above U+FFFF) move above U+E000-FFFF.
-inline char32_t OrderUnit(char16_t u) {
-    if (u >= u'A' && u <= u'Z') return u + (u'a' - u'A');
-    if (u >= 0xD800 && u <= 0xDFFF) return u + 0x2000;
-    if (u >= 0xE000) return u - 0x800;
-    return u;
-}
-
 // An item's first 12 units in comparison order, four to a word, zero past its end; with its
 // place in the list. Comparing these small records first keeps a sort of many long rows in the
 // cache; only items with equal beginnings are compared in full.

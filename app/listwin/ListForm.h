@@ -31,7 +31,7 @@ class ListBox : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    QStringList items;
+    RowList items;
 };
 
 // The description box; reports how the focus arrived.
@@ -65,7 +65,7 @@ public:
     void SetFilter(const QString& filter) override;
     QString CountText() const override;
     void SetCountText(const QString& text) override;
-    QStringList& BaseRows() override { return lstBase->items; }
+    RowList& BaseRows() override { return lstBase->items; }
     GridModel& Grid() override { return grid_; }
     int MWidthTwips() const override;
     int CellWidthTwips(const QString& text) const override;

@@ -34,10 +34,10 @@ int Print(const QString& line) {
 }
 
 // The rows in scope: the grid's as it displays them, or the list's base rows.
-QStringList RowsInScope(ModuleList& window, const QString& scope) {
+RowList RowsInScope(ModuleList& window, const QString& scope) {
     if (scope != kScopeDisplayed) return window.BaseRows();
     const GridModel& grid = window.Grid();
-    QStringList rows;
+    RowList rows;
     if (ShowsNoRow(grid)) return rows;
     rows.reserve(grid.Rows() - 1);
     for (int row = 1; row < grid.Rows(); ++row) rows << grid.RowText(row);
@@ -50,7 +50,7 @@ QString PrintedKind(ModuleList& window, const QString& scope) {
 }
 
 int PrintLines(ModuleList& window, const QString& scope, const TypeBoxes& ticked) {
-    const QStringList rows = RowsInScope(window, scope);
+    const RowList rows = RowsInScope(window, scope);
     const PrintColumns columns = PrintedColumns(rows, PrintedKind(window, scope));
     PrinterSetLineColumns(columns.LineWidth());
     const bool compare = window.Tag() == kKindCompare;
@@ -86,12 +86,11 @@ QString ListedTypes(const TypeBoxes& ticked) {
 
 int PrintColumns::LineWidth() const {
     int width = 0;
-    for (size_t i = 0; i < kColumns.size(); ++i)
-        width += widths[i] + Gap(i);
+    for (size_t i = 0; i < kColumns.size(); ++i) width += widths[i] + Gap(i);
     return width;
 }
 
-PrintColumns PrintedColumns(const QStringList& rows, const QString& kind) {
+PrintColumns PrintedColumns(const RowList& rows, const QString& kind) {
     PrintColumns out;
     out.kind = kind;
     const bool compare = kind == kKindCompare;

@@ -54,7 +54,7 @@ struct PrintColumns {
 // Each column as wide as the widest of its trimmed fields in rows, never narrower than its
 // column in a saved list's row line of that kind. Rows of fewer than three fields (a
 // comparison's section headings) do not count.
-PrintColumns PrintedColumns(const QStringList& rows, const QString& kind);
+PrintColumns PrintedColumns(const RowList& rows, const QString& kind);
 // The column heading line: each caption over its column, where the saved file's header line
 // puts it over a comparison's column.
 QString PrintedHeading(const PrintColumns& columns);

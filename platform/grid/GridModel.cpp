@@ -11,30 +11,52 @@ namespace {
 
 constexpr int kDefaultColWidth = 960;  // twips
 
-// The col-th TAB-separated field of a row text (empty when the row has fewer fields).
-QStringView Field(const QString& text, int col) {
+// Where the col-th TAB-separated field of a row text begins and ends (empty past its fields).
+template <typename Text>
+std::pair<qsizetype, qsizetype> FieldBounds(Text text, int col) {
     qsizetype start = 0;
     for (int i = 0; i < col; ++i) {
-        const qsizetype tab = text.indexOf(QLatin1Char('\t'), start);
-        if (tab < 0) return {};
-        start = tab + 1;
+        while (start < text.size() && QChar(text[start]) != u'\t') ++start;
+        if (start == text.size()) return {start, start};
+        ++start;
     }
-    qsizetype end = text.indexOf(QLatin1Char('\t'), start);
-    if (end < 0) end = text.size();
-    return QStringView(text).mid(start, end - start);
+    qsizetype end = start;
+    while (end < text.size() && QChar(text[end]) != u'\t') ++end;
+    return {start, end};
+}
+
+template <typename Text>
+Text Field(Text text, int col) {
+    const auto [start, end] = FieldBounds(text, col);
+    return text.mid(start, end - start);
+}
+
+// The text up to its cols-th TAB.
+template <typename Text>
+Text CutToCols(Text text, int cols) {
+    return text.left(FieldBounds(text, cols - 1).second);
+}
+
+// A path's bytes that are not UTF-8 show as their Latin-1 characters; Latin-1 text holds none.
+QString Shown(QStringView text) {
+    return ShownText(text);
+}
+QString Shown(QLatin1StringView text) {
+    return text.toString();
 }
 
 }  // namespace
 
 GridModel::GridModel(int rows, int cols, QObject* parent)
     : QAbstractTableModel(parent),
-      rows_(static_cast<size_t>(std::max(1, rows))),
-      marks_(rows_.size(), 0),
       cols_(std::max(1, cols)),
-      colWidths_(static_cast<size_t>(cols_), kDefaultColWidth) {}
+      colWidths_(static_cast<size_t>(cols_), kDefaultColWidth) {
+    rows_.resize(std::max(1, rows) - 1);
+    marks_.resize(static_cast<size_t>(Rows()), 0);
+}
 
 int GridModel::Rows() const {
-    return static_cast<int>(rows_.size());
+    return static_cast<int>(rows_.size()) + 1;
 }
 
 void GridModel::SetRows(int rows) {
@@ -42,13 +64,13 @@ void GridModel::SetRows(int rows) {
     const int old = Rows();
     if (rows < old) {
         beginRemoveRows({}, rows - 1, old - 2);
-        rows_.resize(static_cast<size_t>(rows));
-        marks_.resize(rows_.size());
+        rows_.resize(rows - 1);
+        marks_.resize(static_cast<size_t>(rows));
         endRemoveRows();
     } else if (rows > old) {
         beginInsertRows({}, old - 1, rows - 2);
-        rows_.resize(static_cast<size_t>(rows));
-        marks_.resize(rows_.size());
+        rows_.resize(rows - 1);
+        marks_.resize(static_cast<size_t>(rows));
         endInsertRows();
     }
     ClampPositions();
@@ -62,12 +84,16 @@ void GridModel::SetCols(int cols) {
     cols = std::max(1, cols);
     if (cols == cols_) return;
     beginResetModel();
+    // Rows keep the fields they showed: what lay past their cells stays left out.
     const bool cut = cols < cols_;
+    if (cut) cols_ = cols;
+    header_ = CutToCols(QStringView(header_), cols_).toString();
+    if (cut) std::fill(marks_.begin(), marks_.end(), 0);
+    RowList kept;
+    kept.reserve(rows_.size());
+    for (int row = 1; row < Rows(); ++row) kept.append(RowText(row));
+    rows_ = std::move(kept);
     cols_ = cols;
-    if (cut) {
-        for (QString& row : rows_) row = CutToCols(row);
-        std::fill(marks_.begin(), marks_.end(), 0);
-    }
     colWidths_.resize(static_cast<size_t>(cols_), kDefaultColWidth);
     endResetModel();
     ClampPositions();
@@ -76,19 +102,20 @@ void GridModel::SetCols(int cols) {
 
 QString GridModel::TextMatrix(int row, int col) const {
     if (row < 0 || row >= Rows() || col < 0 || col >= cols_) return {};
-    return Field(rows_[static_cast<size_t>(row)], col).toString();
+    if (row == 0) return Field(QStringView(header_), col).toString();
+    return rows_.Visit(row - 1, [col](auto text) { return Field(text, col).toString(); });
 }
 
 void GridModel::SetTextMatrix(int row, int col, const QString& text) {
     if (row < 0 || row >= Rows() || col < 0 || col >= cols_) return;
-    QString& stored = rows_[static_cast<size_t>(row)];
-    QStringList cells = stored.split(QLatin1Char('\t'));
+    QStringList cells = (row == 0 ? header_ : rows_[row - 1]).split(QLatin1Char('\t'));
     while (cells.size() <= col) cells.append(QString());
     cells[col] = QString(text).replace(QLatin1Char('\t'), QLatin1Char(' '));
-    stored = cells.join(QLatin1Char('\t'));
     if (row == 0) {
+        header_ = cells.join(QLatin1Char('\t'));
         emit headerDataChanged(Qt::Horizontal, col, col);
     } else {
+        rows_.Set(row - 1, cells.join(QLatin1Char('\t')));
         const QModelIndex cell = index(row - 1, col);
         emit dataChanged(cell, cell);
     }
@@ -103,41 +130,33 @@ uint8_t GridModel::Mark(int row) const {
     return marks_[static_cast<size_t>(row)];
 }
 
-QString GridModel::CutToCols(const QString& text) const {
-    // The text up to its cols_-th TAB, in one pass: rows are short and their TABs close together.
-    const QChar* chars = text.constData();
-    int tabs = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (chars[i] == u'\t' && ++tabs == cols_) return text.left(i);
-    }
-    return text;
-}
-
-void GridModel::Append(const QString& text) {
-    QString cells = CutToCols(text);
-    uint8_t mark = 0;
-    if (markReader_ != nullptr && cells.size() < text.size()) {
-        const QStringView field = Field(text, cols_);
-        mark = markReader_(field);
-        if (mark != 0) cells = text.left(cells.size() + 1 + field.size());
-    }
-    rows_.push_back(std::move(cells));
-    marks_.push_back(mark);
+uint8_t GridModel::MarkOfRow(qsizetype i) const {
+    if (markReader_ == nullptr) return 0;
+    return rows_.Visit(i, [this](auto text) -> uint8_t {
+        const auto field = Field(text, cols_);
+        return field.isEmpty() ? 0 : markReader_(field.toString());
+    });
 }
 
 void GridModel::AddItem(const QString& text) {
     const int at = Rows() - 1;
     beginInsertRows({}, at, at);
-    Append(text);
+    rows_.append(text);
+    marks_.push_back(MarkOfRow(rows_.size() - 1));
     endInsertRows();
 }
 
-void GridModel::AddItems(const QStringList& texts) {
+void GridModel::AddItems(const RowList& texts) {
     if (texts.isEmpty()) return;
     beginResetModel();
-    rows_.reserve(rows_.size() + static_cast<size_t>(texts.size()));
-    marks_.reserve(rows_.capacity());
-    for (const QString& text : texts) Append(text);
+    const qsizetype from = rows_.size();
+    if (rows_.isEmpty()) {
+        rows_ = texts;
+    } else {
+        rows_.append(texts);
+    }
+    marks_.reserve(marks_.size() + static_cast<size_t>(texts.size()));
+    for (qsizetype i = from; i < rows_.size(); ++i) marks_.push_back(MarkOfRow(i));
     endResetModel();
     // A reset drops whatever the view kept; let it take the grid's state again.
     emit currentCellChanged();
@@ -148,7 +167,7 @@ void GridModel::AddItems(const QStringList& texts) {
 void GridModel::RemoveItem(int row) {
     if (row < 1 || row >= Rows()) return;
     beginRemoveRows({}, row - 1, row - 1);
-    rows_.erase(rows_.begin() + row);
+    rows_.removeAt(row - 1);
     marks_.erase(marks_.begin() + row);
     endRemoveRows();
     ClampPositions();
@@ -156,7 +175,10 @@ void GridModel::RemoveItem(int row) {
 
 QString GridModel::RowText(int row) const {
     if (row < 0 || row >= Rows()) return {};
-    return rows_[static_cast<size_t>(row)];
+    if (row == 0) return header_;
+    // The cells, and the mark field of a row that has a mark.
+    const int fields = marks_[static_cast<size_t>(row)] != 0 ? cols_ + 1 : cols_;
+    return rows_.Visit(row - 1, [fields](auto text) { return CutToCols(text, fields).toString(); });
 }
 
 std::vector<int> GridModel::LongestRows(int col, int count) const {
@@ -166,7 +188,8 @@ std::vector<int> GridModel::LongestRows(int col, int count) const {
     std::vector<std::pair<qsizetype, int>> longest;
     longest.reserve(static_cast<size_t>(count) + 1);
     for (int row = 1; row < Rows(); ++row) {
-        const qsizetype length = Field(rows_[static_cast<size_t>(row)], col).size();
+        const qsizetype length =
+            rows_.Visit(row - 1, [col](auto text) { return Field(text, col).size(); });
         if (length == 0) continue;
         if (static_cast<int>(longest.size()) == count && length <= longest.back().first) continue;
         const auto at = std::find_if(longest.begin(), longest.end(),
@@ -185,7 +208,7 @@ QStringList GridModel::RowTexts(int from) const {
     from = std::max(0, from);
     if (from >= Rows()) return texts;
     texts.reserve(Rows() - from);
-    for (size_t i = static_cast<size_t>(from); i < rows_.size(); ++i) texts.append(rows_[i]);
+    for (int row = from; row < Rows(); ++row) texts.append(RowText(row));
     return texts;
 }
 
@@ -320,14 +343,14 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() + 1 >= Rows() || index.column() >= cols_) return {};
     if (role == kMarkRole) return marks_[static_cast<size_t>(index.row() + 1)];
     if (role != Qt::DisplayRole) return {};
-    // A path's bytes that are not UTF-8 show as their Latin-1 characters.
-    return ShownText(Field(rows_[static_cast<size_t>(index.row() + 1)], index.column()));
+    const int col = index.column();
+    return rows_.Visit(index.row(), [col](auto text) { return Shown(Field(text, col)); });
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 || section >= cols_)
         return {};
-    return Field(rows_[0], section).toString();
+    return Field(QStringView(header_), section).toString();
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {

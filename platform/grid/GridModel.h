@@ -3,9 +3,11 @@
 // selection, a top row, column widths and row heights in twips, enabled and visible flags.
 // A Qt model, so that it holds tens of thousands of rows; GridView (forms) shows it.
 //
-// Each row is kept as one text whose cells are separated by TAB, the form rows arrive in, so
-// adding a batch of rows copies shared strings and splits nothing; a cell is cut out of its row
-// only when it is read. A cell therefore holds no TAB: SetTextMatrix stores a TAB as a blank.
+// Each row is kept as one text whose cells are separated by TAB, the form rows arrive in, in a
+// RowList: adding a batch of rows shares their list's text and splits nothing, and a cell is cut
+// out of its row only when it is read. A cell therefore holds no TAB: SetTextMatrix stores a TAB
+// as a blank. A row keeps whatever fields it came with; those past its cells (and its mark
+// field) are left out where its text is read.
 //
 // Rows may carry a mark: a state of what the row stands for that its cells do not show. It comes
 // as one more field after the last cell, the row's mark field, which the grid's mark reader turns
@@ -18,6 +20,8 @@
 #include <QStringView>
 #include <cstdint>
 #include <vector>
+
+#include "RowList.h"
 
 namespace kv {
 
@@ -44,8 +48,8 @@ public:
     void SetTextMatrix(int row, int col, const QString& text);
     // Appends a row whose cells are the TAB-separated fields of text (extra fields dropped).
     void AddItem(const QString& text);
-    // Appends many rows at once (one model reset, not a signal per row).
-    void AddItems(const QStringList& texts);
+    // Appends many rows at once (one model reset, not a signal per row), sharing their text.
+    void AddItems(const RowList& texts);
     void RemoveItem(int row);  // row 0 is never removed
     // The cells of a row joined by TAB (empty outside the grid), and of rows from..end.
     QString RowText(int row) const;
@@ -94,13 +98,13 @@ signals:
     void layoutChangedTwips();  // column widths or row heights
 
 private:
-    QString CutToCols(const QString& text) const;
-    // Appends a row's text, cut to its cells and its mark field, and its mark.
-    void Append(const QString& text);
+    // The mark that data row i's mark field names.
+    uint8_t MarkOfRow(qsizetype i) const;
     void ClampPositions();
 
-    std::vector<QString> rows_;   // rows_[row]: the row's cells joined by TAB; rows_[0] the header
-    std::vector<uint8_t> marks_;  // marks_[row]: the mark of rows_[row]
+    QString header_;              // row 0: the captions joined by TAB
+    RowList rows_;                // rows_[row - 1]: data row row's fields joined by TAB
+    std::vector<uint8_t> marks_;  // marks_[row]: the mark of data row row; marks_[0] is 0
     MarkReader markReader_ = nullptr;
     int cols_;
     int row_ = 0, col_ = 0;

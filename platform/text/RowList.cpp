@@ -74,8 +74,9 @@ bool RowList::SameText(const Stored& a, const Stored& b) {
 
 uint32_t RowList::Store(QStringView text) {
     const Stored given{reinterpret_cast<const char*>(text.utf16()), text.size(), true};
-    if (!offsets_.isEmpty() && SameText(StoredAt(offsets_.last()), given)) return offsets_.last();
-    return StoreNew(text);
+    if (last_ != kNone && SameText(StoredAt(last_), given)) return last_;
+    last_ = StoreNew(text);
+    return last_;
 }
 
 QString RowList::TextAt(uint32_t offset) const {
@@ -102,7 +103,10 @@ void RowList::append(const RowList& rows) {
 }
 
 void RowList::AppendRowOf(const RowList& from, qsizetype i) {
-    if (isEmpty()) store_ = from.store_;
+    if (isEmpty()) {
+        store_ = from.store_;
+        last_ = kNone;
+    }
     if (store_.isSharedWith(from.store_)) {
         offsets_.append(from.offsets_[i]);
     } else {
@@ -114,9 +118,24 @@ void RowList::Set(qsizetype i, const QString& row) {
     offsets_[i] = StoreNew(row);
 }
 
+void RowList::resize(qsizetype rows) {
+    if (rows <= 0) {
+        clear();  // a list without rows keeps no store that another list shares
+        return;
+    }
+    if (rows <= size()) {
+        offsets_.resize(rows);
+        return;
+    }
+    offsets_.reserve(rows);
+    const uint32_t empty = Store(QStringView());
+    while (size() < rows) offsets_.append(empty);
+}
+
 void RowList::clear() {
     offsets_.clear();
     store_.clear();
+    last_ = kNone;
 }
 
 QStringList RowList::ToStringList() const {

@@ -11,8 +11,8 @@
 //   0x0e 'l' 'i' 'b' 'c' '.' 's' 'o'      "libc.so", 7 Latin-1 characters
 //   0x05 (pad) 0x2e 0x4e 0x3d 0x00 ...    2 UTF-16 units, padded to an even offset
 //
-// A row appended right after a row of the same text shares that text, so a run of equal rows
-// (empty rows of a hostile file) costs one offset a row. Copies share both the store and the
+// A text stored right after the same text shares it, so a run of equal rows (empty rows of a
+// hostile file) costs one offset a row. Copies share both the store and the
 // offsets (Qt's implicit sharing), and a list made of some rows of another shares its store:
 // a grid filled from a list's rows keeps no second copy of their text. Changing a list whose
 // store is shared copies the store first, as any Qt container does.
@@ -44,6 +44,9 @@ public:
     // valid while the list is not changed; nothing is copied.
     template <typename Visitor>
     decltype(auto) Visit(qsizetype i, Visitor&& visit) const;
+    // Visit of the text stored at offset (see Store).
+    template <typename Visitor>
+    decltype(auto) VisitAt(uint32_t offset, Visitor&& visit) const;
     // The number of characters of row i.
     qsizetype Length(qsizetype i) const;
 
@@ -59,6 +62,9 @@ public:
     void Set(qsizetype i, const QString& row);
     void reserve(qsizetype rows) { offsets_.reserve(rows); }
     void clear();
+    // Cut to rows, or extended with empty rows.
+    void resize(qsizetype rows);
+    void removeAt(qsizetype i) { offsets_.removeAt(i); }
     void removeFirst() { offsets_.removeFirst(); }
     void removeLast() { offsets_.removeLast(); }
     template <typename Predicate>
@@ -113,13 +119,21 @@ private:
     uint32_t StoreNew(QStringView text);
     static bool SameText(const Stored& a, const Stored& b);
 
+    static constexpr uint32_t kNone = UINT32_MAX;
+
     QByteArray store_;
     QList<uint32_t> offsets_;
+    uint32_t last_ = kNone;  // the offset of the text stored last
 };
 
 template <typename Visitor>
 decltype(auto) RowList::Visit(qsizetype i, Visitor&& visit) const {
-    const Stored text = StoredAt(offsets_[i]);
+    return VisitAt(offsets_[i], visit);
+}
+
+template <typename Visitor>
+decltype(auto) RowList::VisitAt(uint32_t offset, Visitor&& visit) const {
+    const Stored text = StoredAt(offset);
     if (text.wide)
         return visit(QStringView(reinterpret_cast<const char16_t*>(text.chars), text.length));
     return visit(QLatin1StringView(text.chars, text.length));

@@ -218,7 +218,7 @@ std::vector<ScriptRow> RowsOfListFormat(const std::string& bytes) {
     const kv::LineSource lines = kv::LinesOf(bytes);
     kv::SavedListHeader header;
     kv::RunTimeError error;
-    QStringList rows;
+    kv::RowList rows;
     EXPECT_EQ(kv::ReadListHeader(lines, &header, &error), kv::HeaderResult::List);
     EXPECT_EQ(kv::ReadListRows(lines, header.kind, &rows, &error), kv::RowsResult::Read);
     std::vector<ScriptRow> result;

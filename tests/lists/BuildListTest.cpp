@@ -72,7 +72,7 @@ TEST_F(BuildListTest, RowsStandInNameOrderWithVersionsTitleAndCount) {
     FixtureModuleSource source = Fixture();
     main_.SetFilter(QStringLiteral("DLL"));
     ASSERT_TRUE(BuildCurrentList(main_, source));
-    const QStringList& base = main_.BaseRows();
+    const RowList& base = main_.BaseRows();
     ASSERT_EQ(base.size(), 5);
     EXPECT_EQ(base[0], QString::fromStdString(WinRow("_DEFAULT.PIF") + "\t"));
     EXPECT_EQ(base[1], QString::fromStdString(WinRow("COMMDLG.DLL") + "\t"));
@@ -150,7 +150,7 @@ TEST(ListTitleTest, TitleIsTheStampAndTheModuleCount) {
 TEST_F(BuildListTest, NoVersionBufferAbandonsTheBuild) {
     FixtureModuleSource source = Fixture();
     ASSERT_TRUE(BuildCurrentList(main_, source));
-    const QStringList before = main_.BaseRows();
+    const RowList before = main_.BaseRows();
     const QString title = main_.Title();
     SetGlobalAllocFailures(1);
     FixtureModuleSource again(std::vector<FixtureModuleSource::Module>{kBash});
@@ -183,7 +183,7 @@ TEST_F(BuildListTest, RealSystemListsThisProcessAndItsLibraries) {
     KvBinding binding(KELVANE_BIN_DIR);
     KvModuleSource source(binding);
     ASSERT_TRUE(BuildCurrentList(main_, source)) << messages_.join(u'\n').toStdString();
-    const QStringList& base = main_.BaseRows();
+    const RowList& base = main_.BaseRows();
     ASSERT_GT(base.size(), 3);
     bool self = false, libc = false;
     for (int i = 0; i < base.size(); ++i) {
@@ -228,7 +228,7 @@ TEST_F(BuildListTest, PackageVersionsFillTheVersionColumnAndFollowAnUpgrade) {
         };
         FixtureModuleSource before = walk();
         ASSERT_TRUE(BuildCurrentList(main_, before));
-        const QStringList old = main_.BaseRows();
+        const RowList old = main_.BaseRows();
         ASSERT_EQ(old.size(), 3);
         EXPECT_EQ(old[0], QString::fromStdString(libfoo + "\t1.2-3"));
         EXPECT_EQ(old[1], QString::fromStdString(own + "\t"));
@@ -242,9 +242,9 @@ TEST_F(BuildListTest, PackageVersionsFillTheVersionColumnAndFollowAnUpgrade) {
         FixtureModuleSource after = walk();
         ASSERT_TRUE(BuildCurrentList(main_, after));
         EXPECT_EQ(main_.BaseRows()[0], QString::fromStdString(libfoo + "\t1.2-3+deb12u1"));
-        QStringList comparison;
+        RowList comparison;
         CompareLists(old, main_.BaseRows(), comparison);
-        const qsizetype changed = comparison.indexOf(u'\t' + kChangedHeading);
+        const qsizetype changed = comparison.ToStringList().indexOf(u'\t' + kChangedHeading);
         ASSERT_GE(changed, 0);
         ASSERT_EQ(comparison.size(), changed + 3);
         EXPECT_TRUE(comparison[changed + 1].endsWith(QStringLiteral("1.2-3")));

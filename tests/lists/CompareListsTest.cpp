@@ -25,9 +25,9 @@ QStringList Sections(const QStringList& added, const QStringList& removed,
 }
 
 QStringList Compared(const QStringList& older, const QStringList& newer) {
-    QStringList result;
+    RowList result;
     CompareLists(older, newer, result);
-    return result;
+    return result.ToStringList();
 }
 
 TEST(CompareListsTest, SectionsComeInTheirOrder) {

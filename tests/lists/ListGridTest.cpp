@@ -137,8 +137,8 @@ TEST_F(FillGridTest, KeptTypesFollowTheRows) {
     list.SetFilter(QStringLiteral("DLL"));
     FillListGrid(list);
     EXPECT_EQ(list.CountText(), QStringLiteral("4 rows displayed"));
-    const QStringList shared = list.BaseRows();  // another holder of the same rows
-    list.BaseRows()[1] = Row("NEW.DLL");
+    const RowList shared = list.BaseRows();  // another holder of the same rows
+    list.BaseRows().Set(1, Row("NEW.DLL"));
     FillListGrid(list);
     EXPECT_EQ(list.CountText(), QStringLiteral("5 rows displayed"));
     EXPECT_EQ(list.Grid().TextMatrix(2, 0), QStringLiteral("NEW.DLL"));

@@ -66,7 +66,7 @@ TEST(ModuleMarksTest, TheTooltipCountsTheProcessesAndNamesTheNewVersion) {
 // modified, each once, with its package; a replaced row keeps its own mark.
 TEST(ModuleMarksTest, ACheckMarksTheModifiedRowsWithTheirPackages) {
     const QString odd = QStringLiteral("odd\tname\t/tmp/\t 0001");  // no path of its own
-    QStringList rows = {kReplacedRow, kPlainRow, kPlainRow, odd};
+    RowList rows = {kReplacedRow, kPlainRow, kPlainRow, odd};
     const std::vector<RowModule> modules = ModulesOfRows(rows);
     ASSERT_EQ(modules.size(), 4u);
     EXPECT_EQ(modules[0].path, "/usr/lib/libz.so.1");
@@ -174,7 +174,7 @@ TEST(ModuleMarksTest, AComparisonShowsWhatAnUpgradeLeftRunning) {
     const QString deleted =
         QStringLiteral("libc.so.6 (deleted)\t/usr/lib/\t 0002\t0\t\t\t\treplaced 2.36-9+deb12u8");
     const QString longName = QString(230, u'a') + QStringLiteral("\t/\t 0001\t1\t\t\t\treplaced 2");
-    QStringList result;
+    RowList result;
     CompareLists({before}, {longName, deleted, kReplacedRow}, result);
     ASSERT_EQ(result.size(), 9);
     EXPECT_EQ(result[1],

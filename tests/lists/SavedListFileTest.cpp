@@ -249,7 +249,7 @@ TEST_F(SavedListFileTest, NamesAndFoldersWithBlanksAtTheirEndsReadBackAsTheyWere
         SavedListHeader header;
         RunTimeError error;
         ASSERT_EQ(ReadListHeader(lines, &header, &error), HeaderResult::List);
-        QStringList read;
+        RowList read;
         ASSERT_EQ(ReadListRows(lines, kind, &read, &error), RowsResult::Read);
         EXPECT_EQ(read, rows) << kind.toStdString();
     }
@@ -409,7 +409,7 @@ TEST_F(SavedListFileTest, AComparisonRestoresAsAComparisonWithItsHeadings) {
     EXPECT_EQ(restored.Tag(), kKindCompare);
     EXPECT_EQ(restored.Caption(), comparison.Caption());
     EXPECT_EQ(RegisteredCount(), 0);
-    const QStringList& rows = restored.BaseRows();
+    const RowList& rows = restored.BaseRows();
     ASSERT_EQ(rows.size(), comparison.BaseRows().size());
     EXPECT_EQ(rows[0], u'\t' + kAddedHeading);
     EXPECT_EQ(rows[1], comparison.BaseRows()[1]);
@@ -462,7 +462,7 @@ TEST_F(SavedListFileTest, LinesOfMemoryReadAsTheFileReads) {
     SavedListHeader header;
     RunTimeError error;
     ASSERT_EQ(ReadListHeader(lines, &header, &error), HeaderResult::List);
-    QStringList rows;
+    RowList rows;
     ASSERT_EQ(ReadListRows(lines, header.kind, &rows, &error), RowsResult::Read);
     EXPECT_EQ(rows, (QStringList{kRow, QStringLiteral("x\t\t \t\t\t\t")}));
 }

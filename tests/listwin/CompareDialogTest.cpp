@@ -154,10 +154,11 @@ TEST_F(CompareDialogTest, AListThatCannotBeFoundStopsTheComparison) {
 TEST_F(CompareDialogTest, AChangedRowOfAComparisonShowsItsModulesVersion) {
     Refresh();
     // The snapshot's one_lang32.dll had another usage: the pair lands under "Use count changed".
-    QStringList& older = Registered(1)->BaseRows();
-    for (QString& row : older) {
-        if (row.startsWith(QLatin1String("one_lang32.dll\t")))
-            row.replace(QLatin1String("\t 0001\t"), QLatin1String("\t 0002\t"));
+    RowList& older = Registered(1)->BaseRows();
+    for (qsizetype i = 0; i < older.size(); ++i) {
+        if (older[i].startsWith(QLatin1String("one_lang32.dll\t")))
+            older.Set(i, QString(older[i]).replace(QLatin1String("\t 0001\t"),
+                                                   QLatin1String("\t 0002\t")));
     }
     Compare([](DllLDlg* dialog) { QTest::mouseClick(dialog->cmdOkay, Qt::LeftButton); });
     const std::vector<DLLList*> comparisons = Comparisons();

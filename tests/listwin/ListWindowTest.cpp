@@ -190,7 +190,7 @@ TEST_F(ListWindowTest, RefreshFromAListWindowRebuildsTheCurrentListOnly) {
     Refresh();
     DLLList* saved = Registered(1);
     Activate(saved);
-    const QStringList rows = saved->BaseRows();
+    const RowList rows = saved->BaseRows();
     const QString title = saved->Title();
     const QString firstCell = saved->Grid().TextMatrix(1, 0);
     now += 60;

@@ -190,18 +190,22 @@ ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t*
     return code == Outcome::kRead ? code : all;
 }
 
-// Walks the mappings the filter lets through, one ioctl at a time. A file's name is asked for the
+// Walks the mappings the filter lets through, one ioctl at a time. A file's name is wanted the
 // first time this scanner meets the file, and again at each mapping of a file that may have other
 // names, keeping the smallest; a mapping that continues the one before it in the file and in
-// memory (the next segment of one load) has that one's name.
+// memory (the next segment of one load) has that one's name. The query asks for the name at once
+// where the mapping after the same file needed one the last time (processes of one program load
+// their libraries in one order); otherwise a second ioctl asks for it where it is wanted.
 ProcessScanner::Outcome ProcessScanner::QueryMappings(int fd, pid_t pid, QueryFilter filter,
                                                       uint32_t* mappings, bool* fontEngine) {
     QueriedMapping m, previous;
     FileIdentity previousId;
     uint64_t addr = 0;
     bool any = false;
+    bool unnamed = false;
+    bool* nameNext = &firstWantsName_;  // whether the mapping found next wanted its name
     for (;; previous = m) {
-        QueryStatus status = QueryMapping(fd, addr, &m, filter);
+        QueryStatus status = QueryMapping(fd, addr, &m, filter, *nameNext ? &name_ : nullptr);
         if (status == QueryStatus::kUnsupported && !any) return Outcome::kUnsupported;
         if (status != QueryStatus::kFound || m.end <= addr) break;
         ++*mappings;
@@ -213,18 +217,22 @@ ProcessScanner::Outcome ProcessScanner::QueryMappings(int fd, pid_t pid, QueryFi
         previousId = id;
         auto [it, inserted] = table_.try_emplace(id);
         MappedFile& file = it->second;
+        const bool wantsName = !file.named || (file.otherNames && !continues);
+        *nameNext = wantsName;
+        const bool named = wantsName && (m.named || QueryMappingName(fd, m.start, &name_));
         if (!file.named) {
-            if (!QueryMappingName(fd, m.start, &name_)) {
+            if (!named) {
                 if (inserted) table_.erase(it);
+                nameNext = &unnamed;
                 continue;
             }
             file.path = name_;
             file.font = IsFontPath(file.path);
             NameFile(file, id);
-        } else if (file.otherNames && !continues && QueryMappingName(fd, m.start, &name_) &&
-                   name_ < file.path && IsFilePath(name_)) {
+        } else if (named && name_ < file.path && IsFilePath(name_)) {
             file.path = name_;
         }
+        nameNext = &file.nameNext;
         if (file.filePath && (m.executable || file.font)) Count(file, pid);
         if (file.filePath && m.executable) NoteCode(file, id, pid, m.start, m.end);
         *fontEngine = *fontEngine || (file.fontEngine && m.executable);

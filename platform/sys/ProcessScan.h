@@ -45,6 +45,7 @@ struct MappedFile {
     bool fontEngine = false;  // a library that draws fonts (IsFontEnginePath)
     bool otherRoot = false;   // somePid has a root of its own (a container), or one not known
     pid_t lastCodePid = 0;    // the last process whose code mappings of it were noted
+    bool nameNext = false;    // the mapping after one of this file wanted its name, last time
     // Whether the file that the path names now is still this one, from our own root.
     enum class Verdict : uint8_t { kUnknown, kSame, kReplaced } verdict = Verdict::kUnknown;
 };
@@ -159,6 +160,7 @@ private:
     std::vector<ReplacedProcess> replaced_;
     std::vector<char> buffer_;
     std::string name_;
+    bool firstWantsName_ = false;  // the first mapping of the last process wanted its name
     uint32_t denied_ = 0;
 };
 

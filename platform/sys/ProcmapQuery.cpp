@@ -49,17 +49,37 @@ procmap_query MakeQuery(uint64_t addr, QueryFilter filter = QueryFilter::kFileBa
     return q;
 }
 
+// The pathname the kernel wrote into buffer; false when there is none or it is PATH_MAX long.
+bool TakeName(const procmap_query& q, const char* buffer, std::string* name) {
+    if (q.vma_name_size == 0) return false;
+    name->assign(buffer, strnlen(buffer, q.vma_name_size));
+    return name->size() < PATH_MAX;
+}
+
+QueryStatus Ask(int fd, procmap_query* q) {
+    if (ioctl(fd, PROCMAP_QUERY, q) == 0) return QueryStatus::kFound;
+    if (errno == ENOENT) return QueryStatus::kEnd;
+    if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP) return QueryStatus::kUnsupported;
+    return QueryStatus::kFailed;
+}
+
 }  // namespace
 
-QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out, QueryFilter filter) {
+QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out, QueryFilter filter,
+                         std::string* name) {
+    char buffer[PATH_MAX + 1];
     procmap_query q = MakeQuery(addr, filter);
-    if (ioctl(fd, PROCMAP_QUERY, &q) != 0) {
-        if (errno == ENOENT) return QueryStatus::kEnd;
-        if (errno == ENOTTY || errno == EINVAL || errno == EOPNOTSUPP) {
-            return QueryStatus::kUnsupported;
-        }
-        return QueryStatus::kFailed;
+    if (name != nullptr) {
+        q.vma_name_addr = reinterpret_cast<uintptr_t>(buffer);
+        q.vma_name_size = sizeof buffer;
     }
+    QueryStatus status = Ask(fd, &q);
+    // A name longer than the buffer fails the whole query: the mapping is asked for again alone.
+    if (status == QueryStatus::kFailed && name != nullptr && errno == ENAMETOOLONG) {
+        q = MakeQuery(addr, filter);
+        status = Ask(fd, &q);
+    }
+    if (status != QueryStatus::kFound) return status;
     out->start = q.vma_start;
     out->end = q.vma_end;
     out->offset = q.vma_offset;
@@ -67,6 +87,7 @@ QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out, QueryFilter
     out->devMajor = q.dev_major;
     out->devMinor = q.dev_minor;
     out->inode = q.inode;
+    out->named = q.vma_name_addr != 0 && TakeName(q, buffer, name);
     return QueryStatus::kFound;
 }
 
@@ -75,10 +96,7 @@ bool QueryMappingName(int fd, uint64_t addr, std::string* name) {
     procmap_query q = MakeQuery(addr);
     q.vma_name_addr = reinterpret_cast<uintptr_t>(buffer);
     q.vma_name_size = sizeof buffer;
-    if (ioctl(fd, PROCMAP_QUERY, &q) != 0 || q.vma_name_size == 0) return false;
-    size_t length = strnlen(buffer, q.vma_name_size);
-    name->assign(buffer, length);
-    return name->size() < PATH_MAX;
+    return ioctl(fd, PROCMAP_QUERY, &q) == 0 && TakeName(q, buffer, name);
 }
 
 }  // namespace kv

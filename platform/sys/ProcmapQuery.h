@@ -14,6 +14,7 @@ struct QueriedMapping {
     unsigned devMajor = 0;
     unsigned devMinor = 0;
     uint64_t inode = 0;
+    bool named = false;  // the query asked for the name too, and it fit
 };
 
 enum class QueryStatus {
@@ -30,9 +31,11 @@ enum class QueryFilter {
 };
 
 // The first mapping the filter lets through that covers addr or lies above it. fd is an open
-// maps file.
+// maps file. With name, the same ioctl also asks for the mapping's pathname (as QueryMappingName
+// gives it); a name too long for it leaves out->named false, the mapping found all the same.
 QueryStatus QueryMapping(int fd, uint64_t addr, QueriedMapping* out,
-                         QueryFilter filter = QueryFilter::kFileBacked);
+                         QueryFilter filter = QueryFilter::kFileBacked,
+                         std::string* name = nullptr);
 
 // The pathname of the file-backed mapping that covers addr: the file's own name (a newline as
 // itself, not as the maps text's "\012"), " (deleted)" kept. False when it does not fit PATH_MAX

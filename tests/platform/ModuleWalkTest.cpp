@@ -382,8 +382,11 @@ TEST_F(WalkTest, AFileWithTwoNamesShowsUnderTheSmallest) {
     }
     std::string root = dir.File("proc");
     mkdir(root.c_str(), 0755);
-    const std::string self = std::to_string(getpid());
-    ASSERT_EQ(symlink(("/proc/" + self).c_str(), (root + "/" + self).c_str()), 0);
+    // The process is listed twice: the second reading has learnt from the first which mappings
+    // want their names and asks for them with its walking queries.
+    const std::string self = "/proc/" + std::to_string(getpid());
+    for (const char* pid : {"1", "2"})
+        ASSERT_EQ(symlink(self.c_str(), (root + "/" + pid).c_str()), 0);
     struct stat st;
     ASSERT_EQ(stat(aa.c_str(), &st), 0);
     for (bool query : {true, false}) {

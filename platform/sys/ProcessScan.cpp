@@ -53,21 +53,12 @@ NameFacts FactsOfName(const std::string& name, const FileIdentity& id) {
     return {st.st_nlink > 1 || !leads, leads && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))};
 }
 
-// The inode of a mount namespace, from the text of its link "<pid>/ns/mnt": "mnt:[4026531841]".
-// Reading the link costs less than a stat through it, which makes the kernel find the namespace's
-// file; 0 when it cannot be read.
+// The inode of a mount namespace ("<pid>/ns/mnt"); 0 when it cannot be read. Reading the link's
+// text costs less than a stat through it, which makes the kernel find the namespace's file.
 ino_t MountNamespaceOf(int dir, const char* path) {
     char text[64];
-    const ssize_t n = readlinkat(dir, path, text, sizeof text - 1);
-    constexpr std::string_view kPrefix = "mnt:[";
-    if (n <= static_cast<ssize_t>(kPrefix.size()) || text[n - 1] != ']') return 0;
-    const std::string_view digits(text + kPrefix.size(),
-                                  static_cast<size_t>(n) - kPrefix.size() - 1);
-    if (std::string_view(text, kPrefix.size()) != kPrefix) return 0;
-    unsigned long long inode = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
-    if (error != std::errc() || end != digits.data() + digits.size()) return 0;
-    return static_cast<ino_t>(inode);
+    const ssize_t n = readlinkat(dir, path, text, sizeof text);
+    return n > 0 ? MountNamespaceInode(std::string_view(text, static_cast<size_t>(n))) : 0;
 }
 
 // Whether the file that a path names now is the mapped one. The maps give the device of the file
@@ -87,6 +78,16 @@ bool StillNamesFile(int dir, const char* path, const FileIdentity& id, bool* kno
 }
 
 }  // namespace
+
+ino_t MountNamespaceInode(std::string_view text) {
+    constexpr std::string_view kPrefix = "mnt:[";
+    if (!text.starts_with(kPrefix) || !text.ends_with(']')) return 0;
+    const std::string_view digits = text.substr(kPrefix.size(), text.size() - kPrefix.size() - 1);
+    unsigned long long inode = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
+    return error == std::errc() && end == digits.data() + digits.size() ? static_cast<ino_t>(inode)
+                                                                        : 0;
+}
 
 NameFacts NameFactsCache::FactsOf(const std::string& name, const FileIdentity& id) {
     {

@@ -164,6 +164,10 @@ private:
     uint32_t denied_ = 0;
 };
 
+// The inode of the mount namespace that the text of a link "<pid>/ns/mnt" names,
+// "mnt:[4026531841]"; 0 for any other text.
+ino_t MountNamespaceInode(std::string_view text);
+
 // Adds every module of from into into.
 void MergeTables(MappedFileTable* into, MappedFileTable& from);
 

@@ -12,6 +12,7 @@
 #include "DebianVersion.h"
 #include "ModuleWalk.h"
 #include "PackageLog.h"
+#include "ProcessScan.h"
 #include "ReplacedCode.h"
 #include "ServiceUnit.h"
 #include "WalkTestSupport.h"
@@ -105,6 +106,22 @@ TEST(ReplacedCodeTest, AContainersFilesAreJudgedThroughItsRoot) {
     ASSERT_NE(it, replaced.end());
     EXPECT_TRUE(it->container);
     EXPECT_EQ(PathsOf(*it), std::vector<std::string>{gone});
+}
+
+// Whether a process shares our mount namespace is told by the inode its link's text names.
+TEST(ReplacedCodeTest, TheMountNamespaceFromItsLinksText) {
+    const std::pair<const char*, ino_t> cases[] = {
+        {"mnt:[4026531841]", 4026531841},
+        {"mnt:[1]", 1},
+        {"mnt:[]", 0},
+        {"mnt:[12x]", 0},
+        {"mnt:[-5]", 0},
+        {"net:[4026531841]", 0},
+        {"mnt:[4026531841", 0},
+        {"mnt:[99999999999999999999]", 0},  // more than 64 bits
+        {"", 0},
+    };
+    for (auto [text, inode] : cases) EXPECT_EQ(kv::MountNamespaceInode(text), inode) << text;
 }
 
 // The whole report for a process whose library an "upgrade" replaced: the package that owns the

@@ -153,6 +153,12 @@ int32_t kvModulePath(char* buffer) {
     return CopyOut(buffer, state.entry.szExePath, PathLength());
 }
 
+int32_t kvModuleFilePath(char* buffer) {
+    std::lock_guard lock(stateMutex);
+    const std::string path = kv::ModuleFactsPath(state.entry);
+    return CopyOut(buffer, path.c_str(), path.size() < KV_PATH_BUFFER_SIZE ? path.size() : 0);
+}
+
 uint16_t kvModuleUsage(void) {
     std::lock_guard lock(stateMutex);
     return state.entry.wcUsage;

@@ -52,6 +52,13 @@ KV_EXPORT int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour);
 // the name and directory show as "?".
 KV_EXPORT int32_t kvGridRow(char* buffer);
 
+// The path its file was found through, the one its size, date and time are read from: the path
+// itself when it names the module's file here; through /proc/<pid>/root for a file that only a
+// process of another mount namespace (a container) maps; through /proc/<pid>/map_files or exe
+// for the copy a replaced module's processes still map. Empty when that path is too long for the
+// buffer, as it then is for any file call.
+KV_EXPORT int32_t kvModuleFilePath(char* buffer);
+
 // 1 when the module was deleted or replaced since some process mapped it (the processes that map
 // it run replaced code; its size, date and time are those of the copy they still map), else 0.
 KV_EXPORT int16_t kvModuleReplaced(void);

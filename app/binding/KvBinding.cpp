@@ -14,7 +14,7 @@ const char* const kExportNames[] = {
     "kvModuleFirst",   "kvModuleNext",     "kvModuleName",          "kvModulePath",
     "kvModuleUsage",   "kvModuleHandle",   "kvModuleSize",          "kvModuleDateStr",
     "kvModuleTimeStr", "kvGridRow",        "kvUnreadableProcesses", "kvAddrOfVBString",
-    "kvCopyByPointer", "kvModuleReplaced",
+    "kvCopyByPointer", "kvModuleReplaced", "kvModuleFilePath",
 };
 
 // A returned length, kept inside the buffer it measures.
@@ -80,6 +80,9 @@ int32_t KvBinding::kvModuleName(char* buffer) {
 int32_t KvBinding::kvModulePath(char* buffer) {
     return Get<decltype(&::kvModulePath)>(kPath)(buffer);
 }
+int32_t KvBinding::kvModuleFilePath(char* buffer) {
+    return Get<decltype(&::kvModuleFilePath)>(kFilePath)(buffer);
+}
 uint16_t KvBinding::kvModuleUsage() {
     return Get<decltype(&::kvModuleUsage)>(kUsage)();
 }
@@ -113,10 +116,18 @@ void* KvBinding::kvCopyByPointer(void* destination, const void* source, uint16_t
 
 // The library NUL-terminates what it writes, so each thread's buffer is made once, not cleared
 // for every module of a walk.
-std::string KvBinding::ModulePath() {
+std::string KvBinding::PathOf(int32_t (KvBinding::*call)(char*)) {
     thread_local std::vector<char> buffer(KV_PATH_BUFFER_SIZE, '\0');
-    int32_t n = kvModulePath(buffer.data());
+    const int32_t n = (this->*call)(buffer.data());
     return std::string(buffer.data(), ClampLength(n, buffer.size()));
+}
+
+std::string KvBinding::ModulePath() {
+    return PathOf(&KvBinding::kvModulePath);
+}
+
+std::string KvBinding::ModuleFilePath() {
+    return PathOf(&KvBinding::kvModuleFilePath);
 }
 
 std::string KvBinding::GridRow() {

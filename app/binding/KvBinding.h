@@ -46,6 +46,7 @@ public:
     int16_t kvModuleNext();
     int32_t kvModuleName(char* buffer);
     int32_t kvModulePath(char* buffer);
+    int32_t kvModuleFilePath(char* buffer);
     uint16_t kvModuleUsage();
     uint16_t kvModuleHandle();
     uint32_t kvModuleSize();
@@ -59,6 +60,7 @@ public:
 
     // Conveniences over the calls above.
     std::string ModulePath();
+    std::string ModuleFilePath();
     std::string GridRow();
 
 private:
@@ -77,9 +79,12 @@ private:
         kAddrOf,
         kCopy,
         kReplaced,
+        kFilePath,
         kExportCount
     };
     void* Bind(Export which);
+    // The text of one of the path calls, from a buffer of KV_PATH_BUFFER_SIZE.
+    std::string PathOf(int32_t (KvBinding::*call)(char*));
     template <typename Fn>
     Fn Get(Export which) {
         return reinterpret_cast<Fn>(Bind(which));

@@ -46,11 +46,11 @@ void AddReplacedMark(QString& row, const std::string& path, const PackageIndex& 
                      QString::fromUtf8(installed.data(), static_cast<qsizetype>(installed.size())));
 }
 
-// Every module's row, TAB, its version, into sorted: the file version of a Windows module, else
-// the version of the package that owns the file (a replaced module: none, and its mark); the real
-// path of each whose row shows it
-// otherwise into real. The version buffer is open. The package index is asked for once the walk
-// has its snapshot, so that its first build runs beside the walk.
+// Every module's row, TAB, its version, into sorted: the file version of a Windows module, read
+// where the walk found its file, else the version of the package that owns its path (a replaced
+// module: none, and its mark); the real path of each whose row shows it otherwise into real. The
+// version buffer is open. The package index is asked for once the walk has its snapshot, so that
+// its first build runs beside the walk.
 void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::string>* real) {
     StartPackageIndex();
     bool more = source.First();
@@ -69,7 +69,7 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
         if (source.Replaced()) {
             AddReplacedMark(row, path, *packages);
         } else {
-            const std::string version = ModuleVersionText(path, *packages);
+            const std::string version = ModuleVersionText(path, source.FilePath(), *packages);
             row += QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
         }
         sorted.AddItem(row);
@@ -78,8 +78,9 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
 
 }  // namespace
 
-std::string ModuleVersionText(const std::string& path, const PackageIndex& packages) {
-    std::string version = FileVersionText(path);
+std::string ModuleVersionText(const std::string& path, const std::string& file,
+                              const PackageIndex& packages) {
+    std::string version = FileVersionText(file);
     if (version.empty()) version = packages.VersionOf(path);
     return version;
 }

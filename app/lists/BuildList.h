@@ -24,9 +24,11 @@ QString WalkNote(uint32_t unreadable);
 // The current list's title: "mm-dd-yyyy hh:mm:ss -- N modules" from the stamp and the count.
 QString ListTitleText(const QString& stamp, int modules);
 
-// A module's Version column: the file version of a Windows module, else the version of the
-// package that owns the file, else empty. The version buffer is open.
-std::string ModuleVersionText(const std::string& path, const PackageIndex& packages);
+// A module's Version column: the file version of a Windows module, read from file (where the walk
+// found the file of the module at path), else the version of the package that owns path, else
+// empty. The version buffer is open.
+std::string ModuleVersionText(const std::string& path, const std::string& file,
+                              const PackageIndex& packages);
 
 // Rebuilds the current list from source: every module's row with its file version appended,
 // in name order without regard to case, into the base rows, through the window's filter into

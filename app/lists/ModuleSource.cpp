@@ -16,6 +16,9 @@ bool KvModuleSource::Next() {
 std::string KvModuleSource::Path() {
     return binding_.ModulePath();
 }
+std::string KvModuleSource::FilePath() {
+    return binding_.ModuleFilePath();
+}
 std::string KvModuleSource::GridRow() {
     return binding_.GridRow();
 }
@@ -38,6 +41,12 @@ bool FixtureModuleSource::Next() {
 
 std::string FixtureModuleSource::Path() {
     return at_ < modules_.size() ? modules_[at_].path : "";
+}
+
+std::string FixtureModuleSource::FilePath() {
+    if (at_ >= modules_.size()) return "";
+    const Module& module = modules_[at_];
+    return module.file.empty() ? module.path : module.file;
 }
 
 std::string FixtureModuleSource::GridRow() {

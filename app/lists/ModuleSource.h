@@ -18,13 +18,17 @@ public:
     virtual std::string GridRow() = 0;  // name TAB directory TAB usage TAB size TAB date TAB time
     // Deleted or replaced since some process mapped it: those processes run replaced code.
     virtual bool Replaced() = 0;
+    // Where the walk found the module's file: Path() when it names that file here, else through
+    // the root of a process of another mount namespace (a container's file), or the copy a
+    // replaced module's processes still map; empty when no such path can be opened.
+    virtual std::string FilePath() = 0;
     // The processes the walk that First began could not read (another user's, as non-root).
     virtual uint32_t UnreadableProcesses() const { return 0; }
 };
 
 // The walk of libkelvaned.so (kvModuleFirst, kvUnreadableProcesses, kvModuleNext, kvModulePath,
-// kvGridRow, kvModuleReplaced). Its calls throw KvBindingError when the library or an export is
-// missing.
+// kvModuleFilePath, kvGridRow, kvModuleReplaced). Its calls throw KvBindingError when the library
+// or an export is missing.
 class KvModuleSource : public ModuleSource {
 public:
     explicit KvModuleSource(KvBinding& binding);
@@ -33,6 +37,7 @@ public:
     std::string Path() override;
     std::string GridRow() override;
     bool Replaced() override;
+    std::string FilePath() override;
     uint32_t UnreadableProcesses() const override { return unreadable_; }
 
 private:
@@ -47,6 +52,7 @@ public:
         std::string path;
         std::string row;
         bool replaced = false;
+        std::string file = {};  // where its file was found; empty: at path
     };
     explicit FixtureModuleSource(std::vector<Module> modules);
     bool First() override;
@@ -54,6 +60,7 @@ public:
     std::string Path() override;
     std::string GridRow() override;
     bool Replaced() override;
+    std::string FilePath() override;
     uint32_t UnreadableProcesses() const override { return unreadable; }
 
     uint32_t unreadable = 0;  // what the walk reports it could not read

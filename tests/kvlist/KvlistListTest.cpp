@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -16,6 +18,7 @@
 #include "SavedListFile.h"
 #include "TestSupport.h"
 #include "VersionReader.h"
+#include "WalkTestSupport.h"
 
 namespace {
 
@@ -408,7 +411,7 @@ TEST_F(KvlistListTest, ListGivesTheProgramsVersionsWithAndWithoutTheIndexsCache)
             const std::string path = row["path"];
             EXPECT_EQ(path, row["folder"].get<std::string>() + row["name"].get<std::string>());
             EXPECT_EQ(row["package_version"].is_string(), !index->VersionOf(path).empty()) << path;
-            std::string version = kv::FileVersionText(path);
+            std::string version = kv::FileVersionText(kv::VersionFilePath(path));
             if (version.empty()) version = index->VersionOf(path);
             EXPECT_EQ(row["version"].get<std::string>(), version) << path;
             owned += !index->VersionOf(path).empty();
@@ -419,6 +422,25 @@ TEST_F(KvlistListTest, ListGivesTheProgramsVersionsWithAndWithoutTheIndexsCache)
     EXPECT_NE(kv::ReadPackageCache(folder, kv::kPackageDatabase,
                                    kv::PackageIndex::DatabaseStamp(kv::kPackageDatabase)),
               nullptr);
+}
+
+// A Windows module that only a process of another mount namespace maps (Wine in a container) has
+// its file facts and its version in the list, both read through that process's root; here its
+// folder is empty.
+TEST_F(KvlistListTest, AModuleOfAnotherMountNamespaceHasItsVersion) {
+    const std::string dll = KELVANE_TEST_DATA "/version/one_lang32.dll";
+    kv::test::OtherNamespaceMapper child(temp_.path(), dll, "ONELANG.DLL");
+    if (!child.ready()) GTEST_SKIP() << "no mount namespace of its own (unshare -m needs root)";
+    const std::string path = temp_.File("ONELANG.DLL");
+    ASSERT_FALSE(std::filesystem::exists(path));
+    const Outcome list = Kvlist("list --format json --types DLL");
+    ASSERT_EQ(list.status, 0) << list.err;
+    const nlohmann::json json = nlohmann::json::parse(list.out);
+    const auto row = std::find_if(json["rows"].begin(), json["rows"].end(),
+                                  [&](const nlohmann::json& r) { return r["path"] == path; });
+    ASSERT_NE(row, json["rows"].end()) << list.out;
+    EXPECT_EQ((*row)["size"], std::filesystem::file_size(dll));
+    EXPECT_EQ((*row)["version"], "3.10.0.103");
 }
 
 }  // namespace

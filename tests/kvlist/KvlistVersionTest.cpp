@@ -67,12 +67,7 @@ TEST(KvlistVersion, PlainShowsTheWindowsFields) {
 // that process's root.
 TEST(KvlistVersion, AModuleOfAnotherMountNamespaceIsReadThroughItsRoot) {
     kv::test::TempDir dir;
-    // $0 walk_mapper, $1 the folder, $2 the module to copy there.
-    const std::string script =
-        "mount -t tmpfs kelvane \"$1\" && cp \"$2\" \"$1/ONELANG.DLL\" && "
-        "exec \"$0\" --map \"$1/ONELANG.DLL\"";
-    kv::test::MapperProcess child({dir.path(), kData + "one_lang32.dll"},
-                                  {"unshare", "-m", "sh", "-c", script});
+    kv::test::OtherNamespaceMapper child(dir.path(), kData + "one_lang32.dll", "ONELANG.DLL");
     if (!child.ready()) GTEST_SKIP() << "no mount namespace of its own (unshare -m needs root)";
     const std::string path = dir.File("ONELANG.DLL");
     ASSERT_FALSE(std::filesystem::exists(path));

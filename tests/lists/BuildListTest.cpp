@@ -12,6 +12,7 @@
 #include "GlobalMemory.h"
 #include "KvBinding.h"
 #include "ListGrid.h"
+#include "ModlibFixture.h"
 #include "ModuleMarks.h"
 #include "ModuleSource.h"
 #include "PackageIndex.h"
@@ -20,6 +21,7 @@
 #include "SortedList.h"
 #include "TestList.h"
 #include "TestSupport.h"
+#include "WalkTestSupport.h"
 
 using namespace kv;
 
@@ -205,6 +207,26 @@ TEST_F(BuildListTest, RealSystemListsThisProcessAndItsLibraries) {
     FillListGrid(main_);
     for (int row = 1; row < main_.Grid().Rows(); ++row)
         EXPECT_EQ(ModuleTypeCode(main_.Grid().RowText(row)), QStringLiteral("DLL"));
+}
+
+// The built library's walk over a process tree where only a process of another mount namespace
+// maps a Windows module, at a path that is not there here: its row has the size and the version
+// of that process's file, both read through its root.
+TEST_F(BuildListTest, AModuleOfAnotherMountNamespaceHasItsVersion) {
+    kv::test::FixtureProcRoot proc;
+    const std::string path = "/srv/kv-ns-only/ONELANG.DLL";
+    const std::string dll = kData + "/version/one_lang32.dll";
+    proc.MapInOwnRoot(4242, path, dll);
+    ASSERT_FALSE(std::filesystem::exists(path));
+    kvtest::FixtureLibrary library(proc.path());
+    KvModuleSource source(*library);
+    ASSERT_TRUE(BuildCurrentList(main_, source)) << messages_.join(u'\n').toStdString();
+    ASSERT_EQ(main_.BaseRows().size(), 1);
+    const QStringList fields = main_.BaseRows()[0].split(u'\t');
+    ASSERT_EQ(fields.size(), 7) << main_.BaseRows()[0].toStdString();
+    EXPECT_EQ(fields[1] + fields[0], QString::fromStdString(path));
+    EXPECT_EQ(fields[3].toULongLong(), std::filesystem::file_size(dll));
+    EXPECT_EQ(fields[6], QStringLiteral("3.10.0.103"));
 }
 
 // A Linux library takes its package's version, with or without the index's cache; after an

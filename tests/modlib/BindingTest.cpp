@@ -128,10 +128,10 @@ TEST(Binding, LibraryExportsOnlyTheKvFunctions) {
     for (const char* linkerOwn : {"_init", "_fini", "_edata", "_end", "__bss_start"})
         names.erase(linkerOwn);
     std::set<std::string> expected = {
-        "kvModuleFirst",         "kvModuleNext",    "kvModuleName",     "kvModulePath",
-        "kvModuleUsage",         "kvModuleHandle",  "kvModuleSize",     "kvModuleDateStr",
-        "kvModuleTimeStr",       "kvGridRow",       "kvAddrOfVBString", "kvCopyByPointer",
-        "kvUnreadableProcesses", "kvModuleReplaced"};
+        "kvModuleFirst",         "kvModuleNext",     "kvModuleName",     "kvModulePath",
+        "kvModuleUsage",         "kvModuleHandle",   "kvModuleSize",     "kvModuleDateStr",
+        "kvModuleTimeStr",       "kvGridRow",        "kvAddrOfVBString", "kvCopyByPointer",
+        "kvUnreadableProcesses", "kvModuleReplaced", "kvModuleFilePath"};
     EXPECT_EQ(names, expected);
 }
 

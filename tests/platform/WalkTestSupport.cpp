@@ -51,8 +51,14 @@ void MapperProcess::Stop() {
     pid_ = -1;
 }
 
-// Without symbolic links (the build folder's path may hold one): the walk names each file as the
-// processes' maps show it.
+// $0 walk_mapper, $1 the folder, $2 the file to copy there, $3 the copy's name.
+OtherNamespaceMapper::OtherNamespaceMapper(const std::string& folder, const std::string& source,
+                                           const std::string& name)
+    : MapperProcess({folder, source, name},
+                    {"unshare", "-m", "sh", "-c",
+                     "mount -t tmpfs kelvane \"$1\" && cp \"$2\" \"$1/$3\" && "
+                     "exec \"$0\" --map \"$1/$3\""}) {}
+
 FixtureProcRoot::FixtureProcRoot() : saved_(GetWalkSettings()) {
     WalkSettings settings = saved_;
     settings.procRoot = dir_.path();
@@ -78,6 +84,8 @@ std::string FixtureProcRoot::MapInOwnRoot(pid_t pid, const std::string& path,
     return copy;
 }
 
+// Without symbolic links (the build folder's path may hold one): the walk names each file as the
+// processes' maps show it.
 std::string BinFile(const std::string& name) {
     std::error_code ignored;
     const std::filesystem::path dir = std::filesystem::canonical(KELVANE_BIN_DIR, ignored);

@@ -31,6 +31,15 @@ private:
     bool ready_ = false;
 };
 
+// A walk_mapper in a mount namespace of its own (unshare -m, which needs root) that maps a copy of
+// source as code at folder/name: there a tmpfs laid over folder holds the copy, and here folder
+// stays as it was. ready() is false where no such namespace can be made.
+class OtherNamespaceMapper : public MapperProcess {
+public:
+    OtherNamespaceMapper(const std::string& folder, const std::string& source,
+                         const std::string& name);
+};
+
 // A package built with dpkg-deb --build from copies of the tests' library (libwalk_probe.so),
 // installed by dpkg into a database of its own in dir ("db"); its files lie in dir's folder
 // "files" under the names given, at their real paths, so that a process maps them as listed.

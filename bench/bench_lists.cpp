@@ -161,6 +161,7 @@ void BM_BareWalkWithRows(benchmark::State& state) {
     for (auto _ : state) {
         for (int more = kv.kvModuleFirst(); more; more = kv.kvModuleNext()) {
             benchmark::DoNotOptimize(kv.kvModulePath(path.data()));
+            benchmark::DoNotOptimize(kv.kvModuleFilePath(path.data()));
             benchmark::DoNotOptimize(kv.kvGridRow(row.data()));
             ++modules;
         }

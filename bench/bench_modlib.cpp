@@ -1,5 +1,6 @@
 // libkelvaned.so as the program uses it: one whole walk with a grid row for every module,
-// through the binding, and the cost of the row alone once the file facts are cached.
+// through the binding, the cost of the row alone once the file facts are cached, and that of the
+// path the list reads a module's version from.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -42,6 +43,19 @@ void BM_GridRowCached(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(kv.kvGridRow(row.data()));
 }
 BENCHMARK(BM_GridRowCached);
+
+// The path that the walk found the first module's file through, asked again and again: what each
+// row of a list build costs beside its grid row.
+void BM_ModuleFilePath(benchmark::State& state) {
+    kv::KvBinding& kv = Library();
+    std::vector<char> path(KV_PATH_BUFFER_SIZE);
+    if (!kv.kvModuleFirst()) {
+        state.SkipWithError("no module");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(kv.kvModuleFilePath(path.data()));
+}
+BENCHMARK(BM_ModuleFilePath);
 
 }  // namespace
 

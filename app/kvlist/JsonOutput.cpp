@@ -46,9 +46,13 @@ nlohmann::ordered_json VerdictJson(const ModuleVerdict& verdict) {
             {"reason", TextOrNull(verdict.reason)}};
 }
 
+std::string JsonText(nlohmann::ordered_json value) {
+    ShowStrings(value);
+    return value.dump();
+}
+
 std::string JsonLine(nlohmann::ordered_json document) {
-    ShowStrings(document);
-    return document.dump() + "\n";
+    return JsonText(std::move(document)) + "\n";
 }
 
 }  // namespace kv

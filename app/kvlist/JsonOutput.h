@@ -23,7 +23,9 @@ nlohmann::ordered_json TextOrNull(const std::string& text);
 // (the file's), recorded_sum (its package's) and reason, each null when it is not known.
 nlohmann::ordered_json VerdictJson(const ModuleVerdict& verdict);
 
-// The document on one line, ending in LF, its strings (in every object and array) so.
+// The value as JSON text on one line, its strings (in every object and array) so.
+std::string JsonText(nlohmann::ordered_json value);
+// The document on one line, ending in LF, as JsonText gives it.
 std::string JsonLine(nlohmann::ordered_json document);
 
 }  // namespace kv

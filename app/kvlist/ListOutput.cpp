@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <string_view>
+#include <utility>
 
 #include "BuildList.h"
 #include "Commands.h"
@@ -36,13 +38,14 @@ struct Change {
     QStringList fields;
 };
 
-std::vector<Change> ChangesOf(const RowList& rows, bool comparison) {
-    std::vector<Change> changes;
-    changes.reserve(static_cast<size_t>(rows.size()));
+// Calls visit with each change of the rows in order, made as it is visited so that only the rows
+// are held; stops at the first visit that returns false, and returns whether none did.
+template <typename Visit>
+bool ForEachChange(const RowList& rows, bool comparison, Visit visit) {
     const char* section = nullptr;
     for (const QString& row : rows) {
         if (!comparison) {
-            changes.push_back({nullptr, RowFields(row)});
+            if (!visit(Change{nullptr, RowFields(row)})) return false;
         } else if (row.startsWith(u'\t')) {
             const QString heading = row.mid(1);
             if (heading == kAddedHeading) section = "Added";
@@ -54,25 +57,42 @@ std::vector<Change> ChangesOf(const RowList& rows, bool comparison) {
                 one.change = MarkOf(one.fields[0]) == RowMark::Older ? "Old" : "New";
                 one.fields[0] = UnmarkedName(one.fields[0]);
             }
-            changes.push_back(std::move(one));
+            if (!visit(one)) return false;
         }
     }
-    return changes;
+    return true;
 }
 
-bool WriteTsv(const std::vector<Change>& changes, bool comparison, const ByteSink& sink) {
-    std::string text = comparison ? "Change\t" : "";
+// Text written in pieces of about 64 KiB: Add passes the text on once it reaches that size,
+// Finish passes on the rest.
+class ChunkedSink {
+public:
+    explicit ChunkedSink(const ByteSink& sink) : sink_(sink) {}
+    std::string& text() { return text_; }
+    bool Add() { return text_.size() < 64 * 1024 || sink_(std::exchange(text_, std::string())); }
+    bool Finish() { return text_.empty() || sink_(text_); }
+
+private:
+    const ByteSink& sink_;
+    std::string text_;
+};
+
+bool WriteTsv(const RowList& rows, bool comparison, const ByteSink& sink) {
+    ChunkedSink out(sink);
+    std::string& text = out.text();
+    text = comparison ? "Change\t" : "";
     for (int i = 0; i < kListColumns; ++i)
         text += std::string(kColumns[i].tsvHeading) + (i + 1 < kListColumns ? "\t" : "\n");
-    for (const Change& row : changes) {
-        if (row.change != nullptr) text += std::string(row.change) + '\t';
-        for (int i = 0; i < kListColumns; ++i) {
-            AppendBytesFromText(text, row.fields[i]);
-            text += i + 1 < kListColumns ? '\t' : '\n';
-        }
-        if (text.size() >= 64 * 1024 && !sink(std::exchange(text, std::string()))) return false;
-    }
-    return text.empty() || sink(text);
+    return ForEachChange(rows, comparison,
+                         [&](const Change& row) {
+                             if (row.change != nullptr) text += std::string(row.change) + '\t';
+                             for (int i = 0; i < kListColumns; ++i) {
+                                 AppendBytesFromText(text, row.fields[i]);
+                                 text += i + 1 < kListColumns ? '\t' : '\n';
+                             }
+                             return out.Add();
+                         }) &&
+           out.Finish();
 }
 
 // A number field of a row ("0041", "1922136") as a number; null when it is none.
@@ -124,17 +144,28 @@ nlohmann::ordered_json RowJson(const Change& row, const PackageIndex* packages) 
     return one;
 }
 
-bool WriteJson(ModuleList& list, const std::vector<Change>& changes, bool comparison,
-               const ByteSink& sink) {
-    nlohmann::ordered_json out;
-    out["title"] = BytesFromText(TitleForFile(list));
-    out["description"] = BytesFromText(list.Description());
-    out["kind"] = comparison ? "COMPARE" : "LIST";
-    out["rows"] = nlohmann::ordered_json::array();
+// The document is written a row at a time: its members before the rows, then each row's object
+// as it is made, on one line as JsonLine writes the whole.
+bool WriteJson(ModuleList& list, bool comparison, const ByteSink& sink) {
+    nlohmann::ordered_json head;
+    head["title"] = BytesFromText(TitleForFile(list));
+    head["description"] = BytesFromText(list.Description());
+    head["kind"] = comparison ? "COMPARE" : "LIST";
+    head["rows"] = nlohmann::ordered_json::array();
+    ChunkedSink out(sink);
+    std::string& text = out.text();
+    text = JsonText(std::move(head));
+    text.resize(text.size() - 2);  // "...,"rows":[]}" left open after its '['
     const std::shared_ptr<const PackageIndex> packages =
         comparison ? nullptr : CurrentPackageIndex();
-    for (const Change& row : changes) out["rows"].push_back(RowJson(row, packages.get()));
-    return sink(JsonLine(std::move(out)));
+    bool first = true;
+    const bool rowsWritten = ForEachChange(list.BaseRows(), comparison, [&](const Change& row) {
+        if (!std::exchange(first, false)) text += ',';
+        text += JsonText(RowJson(row, packages.get()));
+        return out.Add();
+    });
+    text += "]}\n";
+    return rowsWritten && out.Finish();
 }
 
 bool WriteFormat(ModuleList& list, const std::string& format, const ByteSink& sink) {
@@ -142,9 +173,8 @@ bool WriteFormat(ModuleList& list, const std::string& format, const ByteSink& si
         return WriteListFile(TitleForFile(list), list.Description(), list.BaseRows(), list.Tag(),
                              sink);
     const bool comparison = list.Tag() == kKindCompare;
-    const std::vector<Change> changes = ChangesOf(list.BaseRows(), comparison);
-    return format == "tsv" ? WriteTsv(changes, comparison, sink)
-                           : WriteJson(list, changes, comparison, sink);
+    return format == "tsv" ? WriteTsv(list.BaseRows(), comparison, sink)
+                           : WriteJson(list, comparison, sink);
 }
 
 }  // namespace

@@ -366,6 +366,32 @@ TEST_F(KvlistFormatTest, TypesKeepOnlyTheirModules) {
     EXPECT_EQ(RowsOfListFormat(ReadWholeFile(temp_.File("cmp.txt"))).size(), 1u);
 }
 
+// The formats are written as the rows are visited, in pieces: a comparison of many rows comes
+// out whole and in order in each, and one without rows is still a whole document.
+TEST_F(KvlistFormatTest, ManyRowsAndNoRowsAreWrittenWhole) {
+    QStringList many;
+    for (int i = 0; i < 5000; ++i)
+        many << QStringLiteral("M%1.DLL\t/opt/many/\t 0001\t0001000\t01/21/2025\t10:47p\t1.0")
+                    .arg(i, 5, 10, QChar(u'0'));
+    kv::test::WriteFile(temp_.File("many.txt"), ListFileOf("05-31-1994 15:10:22", many));
+    const std::string manyFile = temp_.File("many.txt"), oldFile = temp_.File("old.txt");
+    const Outcome tsv = Kvlist("compare --format tsv " + oldFile + " " + manyFile);
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    const std::vector<std::string> lines = Lines(tsv.out);
+    ASSERT_EQ(lines.size(), 1u + 5000u + 3u);  // the heading, the added, the three removed
+    EXPECT_EQ(lines[5000].substr(0, 15), "Added\tM04999.DL");
+    const Outcome json = Kvlist("compare --format json " + oldFile + " " + manyFile);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json rows = nlohmann::json::parse(json.out)["rows"];
+    ASSERT_EQ(rows.size(), 5003u);
+    EXPECT_EQ(rows[4999]["name"], "M04999.DLL");
+    EXPECT_EQ(rows[5002]["change"], "Removed");
+
+    const Outcome none = Kvlist("compare --format json " + oldFile + " " + oldFile);
+    ASSERT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out.substr(none.out.find("\"kind\"")), "\"kind\":\"COMPARE\",\"rows\":[]}\n");
+}
+
 // The current list in each format: the rows of this very program, and only of the types asked.
 TEST_F(KvlistListTest, ListWritesTsvAndJsonForScripts) {
     const Outcome json = Kvlist("list --format json --types EXE");

@@ -1,7 +1,6 @@
 #include "CompareLists.h"
 
 #include <algorithm>
-#include <deque>
 #include <vector>
 
 #include "GridModel.h"
@@ -35,11 +34,10 @@ QString Capped(QString row) {
 }
 
 // The rows of one section as offsets into the comparison's store (for a changed module, the
-// older row's; the newer row's follows it), held in a deque so that each block of them is freed
-// as the result takes it; and whether they came in ascending order without regard to case, as
-// they do unless a file was edited by hand.
+// older row's; the newer row's is in Sections::newer), and whether they came in ascending order
+// without regard to case, as they do unless a file was edited by hand.
 struct Section {
-    std::deque<uint32_t> rows;
+    QList<uint32_t> rows;
     bool sorted = true;
     QString last;  // the text of the last row, kept in a buffer of its own
 
@@ -54,7 +52,7 @@ struct Sections {
     bool anyRow = false;
     RowList store;  // the text of every row kept; rows hold no offsets
     Section added, removed, changed;
-    std::deque<uint32_t> newer;  // the newer row of each changed module, in changed's order
+    QList<uint32_t> newer;  // the newer row of each changed module, in changed's order
 
     void Keep(Section& section, const QString& row) {
         section.Note(row);
@@ -94,32 +92,68 @@ void MergeFeeds(const RowFeed& older, const RowFeed& newer, Sections& sections) 
 }
 
 // A section in ascending order without regard to case, its rows' partners (if any) along.
-void SortSection(Section& section, const RowList& store, std::deque<uint32_t>* partners) {
+void SortSection(Section& section, const RowList& store, QList<uint32_t>* partners) {
     if (section.sorted) return;
-    std::vector<uint32_t> order(section.rows.size());
+    std::vector<uint32_t> order(static_cast<size_t>(section.rows.size()));
     for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
-    const std::deque<uint32_t>& rows = section.rows;
+    const QList<uint32_t>& rows = section.rows;
     // Compared where they are stored, so that the sort copies no text.
     std::stable_sort(order.begin(), order.end(), [&store, &rows](uint32_t x, uint32_t y) {
         return store.VisitAt(rows[x], [&store, &rows, y](auto a) {
             return store.VisitAt(rows[y], [a](auto b) { return CompareNoCaseOf(a, b) < 0; });
         });
     });
-    const auto reorder = [&order](std::deque<uint32_t>& kept) {
-        std::deque<uint32_t> sorted;
-        for (uint32_t i : order) sorted.push_back(kept[i]);
+    const auto reorder = [&order](QList<uint32_t>& kept) {
+        QList<uint32_t> sorted;
+        sorted.reserve(kept.size());
+        for (uint32_t i : order) sorted.append(kept[i]);
         kept = std::move(sorted);
     };
     reorder(section.rows);
     if (partners != nullptr) reorder(*partners);
 }
 
-// Moves rows onto the end of out, freeing them as it goes.
-void MoveRows(std::deque<uint32_t>& rows, RowList& out) {
-    while (!rows.empty()) {
-        out.AppendStored(rows.front());
-        rows.pop_front();
+// Each changed module's older row followed by its newer one, made in place of the older rows
+// (from the end, so that no row is overwritten before it is moved).
+void Interleave(QList<uint32_t>& older, QList<uint32_t>& newer) {
+    const qsizetype n = older.size();
+    older.resize(2 * n);
+    for (qsizetype i = n - 1; i >= 0; --i) {
+        older[2 * i + 1] = newer[i];
+        older[2 * i] = older[i];
     }
+    newer = {};
+}
+
+// The pieces one after another. The largest piece's list becomes the whole: it grows at its end
+// and its rows move up in place to make room for the pieces before it, and each other piece is
+// freed once it is copied in, so that rows are held about once rather than twice (a file of a
+// million equal rows is a million rows of one section).
+QList<uint32_t> Joined(std::vector<QList<uint32_t>>& pieces) {
+    const auto largest = static_cast<size_t>(
+        std::max_element(pieces.begin(), pieces.end(),
+                         [](const auto& a, const auto& b) { return a.size() < b.size(); }) -
+        pieces.begin());
+    qsizetype before = 0, total = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        total += pieces[i].size();
+        if (i < largest) before += pieces[i].size();
+    }
+    QList<uint32_t> out = std::move(pieces[largest]);
+    const qsizetype kept = out.size();
+    out.resize(total);
+    std::copy_backward(out.begin(), out.begin() + kept, out.begin() + before + kept);
+    qsizetype at = 0;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i == largest) {
+            at += kept;
+            continue;
+        }
+        std::copy(pieces[i].cbegin(), pieces[i].cend(), out.begin() + at);
+        at += pieces[i].size();
+        pieces[i] = {};
+    }
+    return out;
 }
 
 }  // namespace
@@ -150,20 +184,16 @@ void CompareRows(const RowFeed& older, const RowFeed& newer, RowList& result) {
     const uint32_t addedHeading = heading(kAddedHeading);
     const uint32_t removedHeading = heading(kRemovedHeading);
     const uint32_t changedHeading = heading(kChangedHeading);
+    Interleave(sections.changed.rows, sections.newer);
+    std::vector<QList<uint32_t>> pieces;
+    pieces.push_back({addedHeading});
+    pieces.push_back(std::move(sections.added.rows));
+    pieces.push_back({blank, removedHeading});
+    pieces.push_back(std::move(sections.removed.rows));
+    pieces.push_back({blank, changedHeading});
+    pieces.push_back(std::move(sections.changed.rows));
     RowList rows = std::move(store);
-    rows.reserve(static_cast<qsizetype>(sections.added.rows.size() + sections.removed.rows.size() +
-                                        2 * sections.changed.rows.size() + 5));
-    rows.AppendStored(addedHeading);
-    MoveRows(sections.added.rows, rows);
-    rows.AppendStored(blank);
-    rows.AppendStored(removedHeading);
-    MoveRows(sections.removed.rows, rows);
-    rows.AppendStored(blank);
-    rows.AppendStored(changedHeading);
-    for (size_t i = 0; i < sections.changed.rows.size(); ++i) {
-        rows.AppendStored(sections.changed.rows[i]);
-        rows.AppendStored(sections.newer[i]);
-    }
+    rows.SetStored(Joined(pieces));
     if (result.isEmpty()) {
         result = std::move(rows);
     } else {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <utility>
 
 namespace kv {
 
@@ -75,6 +76,8 @@ public:
     // a row; TextAt reads a stored text back.
     uint32_t Store(QStringView text);
     void AppendStored(uint32_t offset) { offsets_.append(offset); }
+    // Replaces the rows by the texts stored at offsets, in their order.
+    void SetStored(QList<uint32_t> offsets) { offsets_ = std::move(offsets); }
     QString TextAt(uint32_t offset) const;
 
     QStringList ToStringList() const;

@@ -45,6 +45,12 @@ TEST(CompareListsTest, SectionsComeInTheirOrder) {
                         QStringLiteral("(2)") + Row("GDI.EXE", "0003"),
                         QStringLiteral("(1)") + Row("USER.EXE"),
                         QStringLiteral("(2)") + Row("USER.EXE", "0002", "06/01/1994")}));
+    // The largest section between the others.
+    EXPECT_EQ(Compared({Row("C.DLL"), Row("D.DLL"), Row("E.DLL"), Row("GDI.EXE")},
+                       {Row("B.DLL"), Row("GDI.EXE", "0003")}),
+              Sections({Row("B.DLL")}, {Row("C.DLL"), Row("D.DLL"), Row("E.DLL")},
+                       {QStringLiteral("(1)") + Row("GDI.EXE"),
+                        QStringLiteral("(2)") + Row("GDI.EXE", "0003")}));
 }
 
 TEST(CompareListsTest, EmptyListsAndOneSidedLists) {

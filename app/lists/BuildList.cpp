@@ -15,6 +15,7 @@
 #include "PathText.h"
 #include "ReportMessage.h"
 #include "SortedList.h"
+#include "VersionCache.h"
 #include "VersionReader.h"
 
 namespace kv {
@@ -25,6 +26,10 @@ namespace {
 // to the real path. Replaced at each build.
 std::mutex realPathsMutex;
 QHash<QString, std::string> realPaths;
+
+// The module files' versions, kept from one build to the next: a refresh reads again only the
+// files that changed.
+FileVersionCache fileVersions;
 
 // The name and directory of a grid row from libkelvaned.so (its first two fields); false when it
 // has not both.
@@ -80,7 +85,7 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
 
 std::string ModuleVersionText(const std::string& path, const std::string& file,
                               const PackageIndex& packages) {
-    std::string version = FileVersionText(file);
+    std::string version = fileVersions.VersionOf(file);
     if (version.empty()) version = packages.VersionOf(path);
     return version;
 }
@@ -112,6 +117,7 @@ bool BuildCurrentList(ModuleList& main, ModuleSource& source) {
         return false;
     }
     CloseVersionBuffer();
+    fileVersions.EndBuild();
     {
         std::lock_guard lock(realPathsMutex);
         realPaths.swap(real);

@@ -294,8 +294,17 @@ bool OpenVersionBuffer(uint32_t size) {
 }
 
 std::string FileVersionText(const std::string& path) {
+    FileStamp unused;
+    return FileVersionText(path, &unused);
+}
+
+std::string FileVersionText(const std::string& path, FileStamp* stamp) {
+    *stamp = FileStamp();
     if (listAddress == nullptr) return std::string();
-    if (!GetFileVersionInfo(path.c_str(), 0, listSize, listAddress)) return std::string();
+    struct stat status {};
+    const bool read = GetFileVersionInfo(path.c_str(), listSize, listAddress, &status);
+    if (status.st_ino != 0) *stamp = StampOfStatus(status);
+    if (!read) return std::string();
     VS_FIXEDFILEINFO info;
     if (!ReadFixedInfo(listAddress, listSize, &info)) return std::string();
     return FormatVersionPair(info.dwFileVersionMS, info.dwFileVersionLS);

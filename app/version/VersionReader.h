@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "FileStamp.h"
+
 namespace kv {
 
 // The fixed information record, as it stands in the block (52 bytes, little-endian).
@@ -106,6 +108,8 @@ void ReadStringInfo(int16_t position, VersionStrings* strings);
 
 bool OpenVersionBuffer(uint32_t size);
 std::string FileVersionText(const std::string& path);
+// The same, with the stamp of the file it read (not present when none could be opened).
+std::string FileVersionText(const std::string& path, FileStamp* stamp);
 void CloseVersionBuffer();
 
 // Decoders (also used on their own).

@@ -108,7 +108,7 @@ bool ParseEntry(std::string_view line, SumEntry& entry) {
 // The database's identity and root as the file of sums names them.
 std::string DatabaseText(const PackageIndex::Stamp& stamp, const std::string& root) {
     std::string text;
-    for (const PackageIndex::FileStamp* file : {&stamp.status, &stamp.info, &stamp.diversions}) {
+    for (const FileStamp* file : {&stamp.status, &stamp.info, &stamp.diversions}) {
         for (int64_t value :
              {static_cast<int64_t>(file->dev), static_cast<int64_t>(file->ino), file->size,
               file->mtimeNs, file->ctimeNs, static_cast<int64_t>(file->present)})

@@ -65,7 +65,7 @@ struct Header {
 };
 static_assert(offsetof(Header, checksum) == kPackageCacheChecksumAt);
 
-void PutStamp(const PackageIndex::FileStamp& file, uint64_t* out) {
+void PutStamp(const FileStamp& file, uint64_t* out) {
     const uint64_t values[6] = {file.dev,
                                 file.ino,
                                 static_cast<uint64_t>(file.size),

@@ -350,22 +350,6 @@ std::string_view PackageIndex::VersionOf(std::string_view path) const {
     return owner ? std::string_view(owner->version) : std::string_view();
 }
 
-static PackageIndex::FileStamp StampOf(const std::string& path) {
-    struct stat st;
-    PackageIndex::FileStamp stamp;
-    if (stat(path.c_str(), &st) != 0) return stamp;
-    auto nanoseconds = [](const timespec& time) {
-        return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
-    };
-    stamp.dev = st.st_dev;
-    stamp.ino = st.st_ino;
-    stamp.size = st.st_size;
-    stamp.mtimeNs = nanoseconds(st.st_mtim);
-    stamp.ctimeNs = nanoseconds(st.st_ctim);
-    stamp.present = true;
-    return stamp;
-}
-
 bool PackageIndex::ReadStatus(const std::string& root) {
     stamp = DatabaseStamp(root);
     std::string text;
@@ -381,7 +365,8 @@ std::shared_ptr<const PackageIndex> PackageIndex::BuildStatus(const std::string&
 }
 
 PackageIndex::Stamp PackageIndex::DatabaseStamp(const std::string& root) {
-    return {StampOf(root + "/status"), StampOf(root + "/info"), StampOf(root + "/diversions")};
+    return {StampOfPath(root + "/status"), StampOfPath(root + "/info"),
+            StampOfPath(root + "/diversions")};
 }
 
 std::shared_ptr<const PackageIndex> PackageIndex::Build(const std::string& root) {

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "FileStamp.h"
+
 namespace kv {
 
 class PackageCacheTable;  // PackageCache.h
@@ -69,16 +71,6 @@ public:
     size_t PathCount() const;
     bool Empty() const { return PathCount() == 0; }
 
-    // One file's identity: a change of any field means the file changed.
-    struct FileStamp {
-        uint64_t dev = 0;
-        uint64_t ino = 0;
-        int64_t size = 0;
-        int64_t mtimeNs = 0;
-        int64_t ctimeNs = 0;
-        bool present = false;
-        bool operator==(const FileStamp&) const = default;
-    };
     // The database's identity when the index was read: dpkg renames a new status file into place
     // and new list files into the info folder on every change, and dpkg-divert the diversions.
     struct Stamp {

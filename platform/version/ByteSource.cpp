@@ -19,6 +19,7 @@ FileSource::FileSource(const char* path) {
     }
     fd_ = fd;
     size_ = static_cast<uint64_t>(st.st_size);
+    status_ = st;
 }
 
 FileSource::~FileSource() {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace kv {
 
 class ByteSource {
@@ -46,6 +48,8 @@ public:
     FileSource& operator=(const FileSource&) = delete;
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The open file's status, taken as it was opened; zero when it is not open.
+    const struct stat& Status() const { return status_; }
     uint64_t Size() const override { return size_; }
     bool Read(uint64_t offset, void* dest, size_t len) override;
 
@@ -60,6 +64,7 @@ private:
 
     int fd_ = -1;
     uint64_t size_ = 0;
+    struct stat status_ {};
     Window windows_[2];
     int nextWindow_ = 0;
 };

@@ -30,9 +30,10 @@ std::string ReadVersionBlock(ByteSource& file) {
     return std::string();
 }
 
-std::string ReadVersionBlock(const char* path) {
+std::string ReadVersionBlock(const char* path, struct stat* status = nullptr) {
     if (path == nullptr) return std::string();
     FileSource file(path);
+    if (status != nullptr) *status = file.Status();
     if (!file.IsOpen()) return std::string();
     return ReadVersionBlock(file);
 }
@@ -62,6 +63,10 @@ uint32_t GetFileVersionInfoSize(const char* path, uint32_t* handle) {
 
 bool GetFileVersionInfo(const char* path, uint32_t /*handle*/, uint32_t len, void* data) {
     return CopyBlock(ReadVersionBlock(path), len, data);
+}
+
+bool GetFileVersionInfo(const char* path, uint32_t len, void* data, struct stat* status) {
+    return CopyBlock(ReadVersionBlock(path, status), len, data);
 }
 
 uint32_t GetVersionInfoSizeFromImage(const void* image, size_t imageSize) {

@@ -3,6 +3,8 @@
 // The block always comes in the 16-bit layout: each node is a 16-bit total length, a 16-bit value
 // length, a NUL-terminated 8-bit key, padding to 4 bytes (counted from the block's start), the
 // value, padding to 4 bytes, then its children. PE blocks are converted, texts in UTF-8.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +19,10 @@ std::string FileReadError(const char* path);
 uint32_t GetFileVersionInfoSize(const char* path, uint32_t* handle);
 // Copies the block (cut to len) into data; false when it cannot be read.
 bool GetFileVersionInfo(const char* path, uint32_t handle, uint32_t len, void* data);
+// The same, with the status of the file it read taken as it was opened (all zero when no regular
+// file could be opened), so that what is kept with that status was read from those bytes or
+// from newer ones, never from older ones.
+bool GetFileVersionInfo(const char* path, uint32_t len, void* data, struct stat* status);
 // Finds a sub-block ("\", "\VarFileInfo\Translation", "\StringFileInfo\<key>\<name>"), names
 // compared without regard to ASCII case; *value and *len never reach past the block's end.
 // blockSize bounds the search (the length the caller holds).

@@ -1,0 +1,50 @@
+#pragma once
+// File versions kept between list builds, so that a refresh reads only the module files that
+// changed since the one before.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "FileStamp.h"
+
+namespace kv {
+
+// The file version text (FileVersionText) of files by path, each kept with the stamp of the file
+// it was read from and given again only while a stat of the path shows that same stamp: a file
+// written, touched or replaced by another is read anew. A file changed less than settleNs ago is
+// not kept, since time stamps come from a clock too coarse to tell a second write within its
+// tick from none. The entries are those asked for since the last EndBuild and in the build
+// before it, at most maxEntries, so that a system of very many files cannot grow it without end.
+// It reads through the version buffer (OpenVersionBuffer), one caller at a time.
+class FileVersionCache {
+public:
+    static constexpr size_t kMaxEntries = 32768;
+    static constexpr int64_t kSettleNs = 2'000'000'000;
+
+    explicit FileVersionCache(int64_t settleNs = kSettleNs, size_t maxEntries = kMaxEntries)
+        : settleNs_(settleNs), maxEntries_(maxEntries) {}
+
+    std::string VersionOf(const std::string& path);
+    // Ends a build: what it did not ask for is dropped at the end of the next one.
+    void EndBuild();
+    // How many files have been read, not given from the cache.
+    uint64_t FilesRead() const { return filesRead_; }
+
+private:
+    struct Entry {
+        FileStamp stamp;
+        std::string version;
+    };
+    using Entries = std::unordered_map<std::string, Entry>;
+
+    std::optional<std::string> Kept(const std::string& path);
+    bool Keepable(const FileStamp& stamp) const;
+
+    int64_t settleNs_;
+    size_t maxEntries_;
+    Entries current_, last_;  // asked for in this build; in the last one and not yet in this
+    uint64_t filesRead_ = 0;
+};
+
+}  // namespace kv

@@ -9,3 +9,8 @@ add_dependencies(bench_saved_lists kvlist)
 add_executable(restore_peak ${CMAKE_CURRENT_LIST_DIR}/restore_peak.cpp)
 target_link_libraries(restore_peak PRIVATE kelvane_lists)
 add_dependencies(bench_saved_lists restore_peak)
+
+# A restore in the running frame, for the window's peak memory.
+add_executable(window_restore_peak ${CMAKE_CURRENT_LIST_DIR}/window_restore_peak.cpp)
+target_link_libraries(window_restore_peak PRIVATE kelvane_frame)
+add_dependencies(bench_saved_lists window_restore_peak)

@@ -63,7 +63,7 @@ QString FillGrid(GridModel& grid, const RowList& rows, const QString& filter) {
 QString FillGrid(GridModel& grid, const RowList& rows, RowTypes& types, const QString& filter) {
     grid.SetVisible(false);
     // With every type shown (as a restored list is) no row needs its type. The shown rows share
-    // the list's text.
+    // the list's text, and all of the list's rows where the filter hides none of them.
     RowList shown;
     if (FilterShowsAll(filter)) {
         shown = rows;
@@ -71,10 +71,15 @@ QString FillGrid(GridModel& grid, const RowList& rows, RowTypes& types, const QS
         const TypeBoxes boxes = FilterBoxes(filter);
         const std::vector<TypeIndex>& typeOf = types.Of(rows);
         // Counted first, from the types alone, so that the list is made once at its size.
-        shown.reserve(std::count_if(typeOf.begin(), typeOf.end(),
-                                    [&boxes](TypeIndex type) { return boxes[type]; }));
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            if (boxes[typeOf[static_cast<size_t>(i)]]) shown.AppendRowOf(rows, i);
+        const qsizetype count = std::count_if(typeOf.begin(), typeOf.end(),
+                                              [&boxes](TypeIndex type) { return boxes[type]; });
+        if (count == rows.size()) {
+            shown = rows;
+        } else {
+            shown.reserve(count);
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                if (boxes[typeOf[static_cast<size_t>(i)]]) shown.AppendRowOf(rows, i);
+            }
         }
     }
     grid.SetRows(1);

@@ -133,8 +133,9 @@ void RowList::resize(qsizetype rows) {
 }
 
 void RowList::clear() {
-    offsets_.clear();
-    store_.clear();
+    // Not QList::clear, which gives a list shared with another an empty one of the same capacity.
+    offsets_ = {};
+    store_ = {};
     last_ = kNone;
 }
 

@@ -61,10 +61,16 @@ const QStringList& HundredThousandRows() {
     return rows;
 }
 
+// The same rows as the lists hold them, made once so that each fill takes the same list.
+const kv::RowList& HundredThousandRowList() {
+    static const kv::RowList rows(HundredThousandRows());
+    return rows;
+}
+
 // Arg 0: every type shown; 1: DLL only, the rows' types kept from the first fill (a Show box
 // ticked); 2: DLL only, the rows typed anew at each fill (the first fill of a new list).
 void BM_FillGrid100k(benchmark::State& state) {
-    const QStringList& rows = HundredThousandRows();
+    const kv::RowList& rows = HundredThousandRowList();
     kv::GridModel grid(2, kv::kListColumns);
     const QString filter = state.range(0) != 0 ? QStringLiteral("DLL") : kv::kAllTypes;
     kv::RowTypes types;
@@ -84,11 +90,11 @@ BENCHMARK(BM_FillGrid100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond
 // The same rows into a list grid that reads marks, one row in ten marked replaced (an upgrade's
 // morning is far fewer): the marks cost their rows only, compared with the unmarked fill above.
 void BM_FillMarkedGrid100k(benchmark::State& state) {
-    static const QStringList rows = [] {
+    static const kv::RowList rows = [] {
         QStringList marked = HundredThousandRows();
         for (qsizetype i = 0; i < marked.size(); i += 10)
             marked[i] += u'\t' + kv::MarkField(kv::kReplacedMark, u"1.2.3.5");
-        return marked;
+        return kv::RowList(marked);
     }();
     kv::GridModel grid(2, kv::kListColumns);
     kv::ReadMarksOfRows(grid);
@@ -103,7 +109,7 @@ BENCHMARK(BM_FillMarkedGrid100k)->Unit(benchmark::kMillisecond);
 
 // The same into a grid that a view shows: the view is hidden while the rows go in, shown once.
 void BM_FillGrid100kShown(benchmark::State& state) {
-    const QStringList& rows = HundredThousandRows();
+    const kv::RowList& rows = HundredThousandRowList();
     kv::GridModel grid(2, kv::kListColumns);
     kv::GridView view;
     view.resize(800, 600);
@@ -123,7 +129,7 @@ BENCHMARK(BM_FillGrid100kShown)->Unit(benchmark::kMillisecond);
 void BM_ContentWidths100k(benchmark::State& state) {
     TestList list;
     kv::SetupListGrid(list.Grid(), list, kv::kKindList);
-    list.Grid().AddItems(HundredThousandRows());
+    list.Grid().AddItems(HundredThousandRowList());
     for (auto _ : state) benchmark::DoNotOptimize(kv::ContentWidths(list));
     state.counters["rows"] = list.Grid().Rows() - 1;
 }

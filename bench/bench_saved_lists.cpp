@@ -4,6 +4,10 @@
 // Then kvlist compare of two saved files of 100,000 and 300,000 rows beside diff of the same
 // files, with the wall time, CPU and peak memory of each run and the two files' size; with
 // KELVANE_BENCH_BEFORE naming another kvlist (an earlier build), that one too in the same run.
+// Last, the peak memory of a restore (alone, and in the running frame offscreen) and of kvlist
+// compare (its list format and JSON) of two large files, 1,000,000 rows and a file of as many
+// empty rows as a list file may hold, beyond what the program takes without a file; with
+// KELVANE_BENCH_BEFORE, the programs beside that kvlist too.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -259,6 +263,101 @@ BENCHMARK(BM_KvlistCompare)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisec
 BENCHMARK(BM_KvlistCompareBefore)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiffFiles)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
+// The programs whose peak memory is measured, each given a file, and what each runs without
+// one (its memory at start).
+struct PeakProgram {
+    const char* name;
+    std::vector<std::string> withFile;  // "FILE" stands for the file, "SMALL" for a small list
+    std::vector<std::string> atStart;
+};
+const PeakProgram kPeakPrograms[] = {
+    {"restore", {"restore_peak", "FILE"}, {"restore_peak"}},
+    {"window restore", {"window_restore_peak", "FILE"}, {"window_restore_peak"}},
+    {"kvlist compare", {"kvlist", "compare", "FILE", "SMALL"}, {"kvlist", "--help"}},
+    {"kvlist compare json",
+     {"kvlist", "compare", "--format", "json", "FILE", "SMALL"},
+     {"kvlist", "--help"}},
+};
+const char* const kPeakFiles[] = {"start", "1,000,000 rows", "empty rows"};
+
+// The file of kind 1 or 2 of kPeakFiles, and the small list compared with it.
+const std::string& PeakFile(int kind) {
+    static const std::array<std::string, 3> files = [] {
+        const std::string rows = Folder() + "/million.txt", empty = Folder() + "/empty.txt";
+        const std::string small = Folder() + "/small.txt";
+        if (!kv::SaveListFile(kv::TextFromBytes(rows), QStringLiteral("05-31-1994 15:10:22"),
+                              QString(), OldRowsOf(1000000), kv::kKindMain) ||
+            !kv::SaveListFile(kv::TextFromBytes(empty), QStringLiteral("05-31-1994 15:10:22"),
+                              QString(), {}, kv::kKindMain) ||
+            !kv::SaveListFile(kv::TextFromBytes(small), QStringLiteral("06-01-1994 15:10:22"),
+                              QString(), OldRowsOf(1000), kv::kKindMain))
+            std::abort();
+        std::ofstream(empty, std::ios::binary | std::ios::app)
+            << std::string(static_cast<size_t>(kv::kMaxListFileRows), '\n');
+        return std::array<std::string, 3>{small, rows, empty};
+    }();
+    return files[static_cast<size_t>(kind)];
+}
+
+// The folder of this build's programs (0) or of those beside KELVANE_BENCH_BEFORE (1); empty
+// when that names none.
+std::string ProgramFolder(int build) {
+    if (build == 0) return KELVANE_BIN_DIR;
+    const char* before = std::getenv("KELVANE_BENCH_BEFORE");
+    return before != nullptr ? std::filesystem::path(before).parent_path().string() : "";
+}
+
+std::string PeakKey(int program, int file, int build) {
+    return std::string("peak ") + kPeakPrograms[program].name + " " + kPeakFiles[file] +
+           (build != 0 ? " before" : "");
+}
+
+// Args: the program (kPeakPrograms), the file (kPeakFiles), the build (0 this one, 1 before).
+void BM_PeakMemory(benchmark::State& state) {
+    const int program = static_cast<int>(state.range(0)), file = static_cast<int>(state.range(1));
+    const int build = static_cast<int>(state.range(2));
+    const std::string folder = ProgramFolder(build);
+    if (folder.empty()) {
+        state.SkipWithError("KELVANE_BENCH_BEFORE names no earlier kvlist");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const PeakProgram& run = kPeakPrograms[program];
+    std::vector<std::string> args = file == 0 ? run.atStart : run.withFile;
+    args[0] = folder + "/" + args[0];
+    for (std::string& arg : args) {
+        if (arg == "FILE") arg = PeakFile(file);
+        if (arg == "SMALL") arg = PeakFile(0);
+    }
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    static const std::string peakFile = Folder() + "/peak";
+    kvbench::MeasuredRun(PeakKey(program, file, build).c_str(), state, peakFile, argv, [] {});
+}
+BENCHMARK(BM_PeakMemory)
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// Each program's peak beyond its start, and that as a multiple of the file.
+void PrintPeakFigures() {
+    for (int file = 1; file <= 2; ++file) {
+        const double fileMb =
+            static_cast<double>(std::filesystem::file_size(PeakFile(file))) / (1 << 20);
+        for (int program = 0; program < 4; ++program) {
+            for (int build = 0; build <= 1; ++build) {
+                const double peak = gSeconds[PeakKey(program, file, build) + " rss"];
+                const double start = gSeconds[PeakKey(program, 0, build) + " rss"];
+                if (peak <= 0 || start <= 0) continue;
+                std::printf("%s%s, %s (%.1f MB): %.1f MB beyond its start, %.2f x the file\n",
+                            kPeakPrograms[program].name, build != 0 ? " (before)" : "",
+                            kPeakFiles[file], fileMb, peak - start, (peak - start) / fileMb);
+            }
+        }
+    }
+}
+
 void PrintCompareFigures() {
     for (const auto& [rows, inputs] : gInputsMb) {
         const std::string n = " " + std::to_string(rows);
@@ -284,6 +383,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintCompareFigures();
+    PrintPeakFigures();
     std::filesystem::remove_all(Folder());
     return 0;
 }

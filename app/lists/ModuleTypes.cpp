@@ -1,5 +1,7 @@
 #include "ModuleTypes.h"
 
+#include <type_traits>
+
 #include "MapsParser.h"
 
 namespace kv {
@@ -112,14 +114,19 @@ const std::vector<TypeIndex>& RowTypes::Of(const RowList& rows) {
     if (typed_.IsSharedWith(rows)) return types_;
     types_.clear();
     types_.reserve(static_cast<size_t>(rows.size()));
+    QString widened;  // a Latin-1 name as UTF-16, its buffer kept from row to row
     for (qsizetype i = 0; i < rows.size(); ++i) {
         // The type is the name's: the text up to the first TAB.
-        const QString name = rows.Visit(i, [](auto text) {
-            qsizetype end = 0;
-            while (end < text.size() && QChar(text[end]) != u'\t') ++end;
-            return text.left(end).toString();
-        });
-        types_.push_back(ModuleTypeOf(name));
+        types_.push_back(rows.Visit(i, [&widened](auto text) {
+            const auto name = text.left(text.indexOf(QChar(u'\t')));
+            if constexpr (std::is_same_v<decltype(name), const QStringView>) {
+                return ModuleTypeOf(name);
+            } else {
+                widened.resize(0);
+                widened.append(name);
+                return ModuleTypeOf(widened);
+            }
+        }));
     }
     typed_ = rows;
     return types_;

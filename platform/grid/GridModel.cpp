@@ -3,6 +3,7 @@
 #include "PathText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace kv {
@@ -11,18 +12,27 @@ namespace {
 
 constexpr int kDefaultColWidth = 960;  // twips
 
+// The first TAB of text at or after from, or -1.
+qsizetype IndexOfTab(QLatin1StringView text, qsizetype from) {
+    const auto* tab = static_cast<const char*>(
+        std::memchr(text.data() + from, '\t', static_cast<size_t>(text.size() - from)));
+    return tab == nullptr ? -1 : tab - text.data();
+}
+qsizetype IndexOfTab(QStringView text, qsizetype from) {
+    return text.indexOf(u'\t', from);
+}
+
 // Where the col-th TAB-separated field of a row text begins and ends (empty past its fields).
 template <typename Text>
 std::pair<qsizetype, qsizetype> FieldBounds(Text text, int col) {
     qsizetype start = 0;
     for (int i = 0; i < col; ++i) {
-        while (start < text.size() && QChar(text[start]) != u'\t') ++start;
-        if (start == text.size()) return {start, start};
-        ++start;
+        const qsizetype tab = IndexOfTab(text, start);
+        if (tab < 0) return {text.size(), text.size()};
+        start = tab + 1;
     }
-    qsizetype end = start;
-    while (end < text.size() && QChar(text[end]) != u'\t') ++end;
-    return {start, end};
+    const qsizetype end = IndexOfTab(text, start);
+    return {start, end < 0 ? text.size() : end};
 }
 
 template <typename Text>

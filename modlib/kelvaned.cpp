@@ -34,7 +34,8 @@ namespace {
 struct WalkState {
     kv::MODULEENTRY entry;
     kv::DosFindData cache;
-    bool cacheFilled;  // the cache holds the search result of this entry, found or not
+    kv::FileStamp stamp;  // of the file the cache describes; not present when none was found
+    bool cacheFilled;     // the cache holds the search result of this entry, found or not
 };
 
 // Zero when the library is loaded.
@@ -70,6 +71,7 @@ void ApplyWalkSettings() {
 
 void ClearCache() {
     std::memset(&state.cache, 0, sizeof state.cache);
+    state.stamp = kv::FileStamp();
     state.cacheFilled = false;
 }
 
@@ -96,7 +98,7 @@ void FillCache() {
     state.cacheFilled = true;
     if (PathLength() == 0) return;
     std::string path = kv::ModuleFactsPath(state.entry);
-    kv::FindFirstFile(path.c_str(), kv::kAttrNormal, &state.cache);
+    kv::FindFirstFile(path.c_str(), kv::kAttrNormal, &state.cache, &state.stamp);
 }
 
 int32_t NameText(char* buffer) {
@@ -183,6 +185,15 @@ int32_t kvModuleDateStr(char* buffer) {
 int32_t kvModuleTimeStr(char* buffer, int16_t twelveHour) {
     std::lock_guard lock(stateMutex);
     return TimeText(buffer, twelveHour != 0);
+}
+
+int16_t kvModuleFileStamp(KvFileStamp* stamp) {
+    std::lock_guard lock(stateMutex);
+    FillCache();
+    if (!state.stamp.present) return 0;
+    *stamp = {state.stamp.dev, state.stamp.ino, state.stamp.size, state.stamp.mtimeNs,
+              state.stamp.ctimeNs};
+    return 1;
 }
 
 int32_t kvGridRow(char* buffer) {

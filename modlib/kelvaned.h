@@ -63,6 +63,21 @@ KV_EXPORT int32_t kvModuleFilePath(char* buffer);
 // it run replaced code; its size, date and time are those of the copy they still map), else 0.
 KV_EXPORT int16_t kvModuleReplaced(void);
 
+// What tells one content of the module's file from another, as its size, date and time were read
+// (through kvModuleFilePath): its device and inode, its size, and its modification and change
+// times in nanoseconds since 1970. A caller may keep what it read from the file while a later
+// walk gives the same stamp, since any write changes the change time and a file put in its place
+// has another inode.
+typedef struct {
+    uint64_t device;
+    uint64_t inode;
+    int64_t size;
+    int64_t modifiedNs;
+    int64_t changedNs;
+} KvFileStamp;
+// 1 and the stamp into stamp when the file was found; else 0 and stamp is left as it was.
+KV_EXPORT int16_t kvModuleFileStamp(KvFileStamp* stamp);
+
 // The processes of other users that the last kvModuleFirst could not read for want of
 // permission, whose modules the walk therefore does not hold: 0 for root.
 KV_EXPORT uint32_t kvUnreadableProcesses(void);

@@ -14,7 +14,7 @@ const char* const kExportNames[] = {
     "kvModuleFirst",   "kvModuleNext",     "kvModuleName",          "kvModulePath",
     "kvModuleUsage",   "kvModuleHandle",   "kvModuleSize",          "kvModuleDateStr",
     "kvModuleTimeStr", "kvGridRow",        "kvUnreadableProcesses", "kvAddrOfVBString",
-    "kvCopyByPointer", "kvModuleReplaced", "kvModuleFilePath",
+    "kvCopyByPointer", "kvModuleReplaced", "kvModuleFilePath",      "kvModuleFileStamp",
 };
 
 // A returned length, kept inside the buffer it measures.
@@ -83,6 +83,9 @@ int32_t KvBinding::kvModulePath(char* buffer) {
 int32_t KvBinding::kvModuleFilePath(char* buffer) {
     return Get<decltype(&::kvModuleFilePath)>(kFilePath)(buffer);
 }
+int16_t KvBinding::kvModuleFileStamp(KvFileStamp* stamp) {
+    return Get<decltype(&::kvModuleFileStamp)>(kFileStamp)(stamp);
+}
 uint16_t KvBinding::kvModuleUsage() {
     return Get<decltype(&::kvModuleUsage)>(kUsage)();
 }
@@ -134,6 +137,12 @@ std::string KvBinding::GridRow() {
     thread_local std::vector<char> buffer(KV_ROW_BUFFER_SIZE, '\0');
     int32_t n = kvGridRow(buffer.data());
     return std::string(buffer.data(), ClampLength(n, buffer.size()));
+}
+
+FileStamp KvBinding::ModuleFileStamp() {
+    KvFileStamp found;
+    if (kvModuleFileStamp(&found) == 0) return FileStamp();
+    return {found.device, found.inode, found.size, found.modifiedNs, found.changedNs, true};
 }
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "FileStamp.h"
 #include "kelvaned.h"
 
 namespace kv {
@@ -47,6 +48,7 @@ public:
     int32_t kvModuleName(char* buffer);
     int32_t kvModulePath(char* buffer);
     int32_t kvModuleFilePath(char* buffer);
+    int16_t kvModuleFileStamp(KvFileStamp* stamp);
     uint16_t kvModuleUsage();
     uint16_t kvModuleHandle();
     uint32_t kvModuleSize();
@@ -62,6 +64,7 @@ public:
     std::string ModulePath();
     std::string ModuleFilePath();
     std::string GridRow();
+    FileStamp ModuleFileStamp();  // not present when the file was not found
 
 private:
     enum Export {
@@ -80,6 +83,7 @@ private:
         kCopy,
         kReplaced,
         kFilePath,
+        kFileStamp,
         kExportCount
     };
     void* Bind(Export which);

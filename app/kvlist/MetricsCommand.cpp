@@ -114,7 +114,8 @@ Family ModuleFamily(const std::vector<ModuleInfo>& modules, const PackageIndex& 
         const std::string labels =
             Labels({{"path", module.path},
                     {"package", owner != nullptr ? PackageKey(*owner) : std::string()},
-                    {"version", ModuleVersionText(module.path, module.factsPath, packages)}});
+                    {"version",
+                     ModuleVersionText(module.path, FileVersionText(module.factsPath), packages)}});
         family.series[labels] += module.usage;
     }
     return family;

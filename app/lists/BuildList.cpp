@@ -52,7 +52,8 @@ void AddReplacedMark(QString& row, const std::string& path, const PackageIndex& 
 }
 
 // Every module's row, TAB, its version, into sorted: the file version of a Windows module, read
-// where the walk found its file, else the version of the package that owns its path (a replaced
+// where the walk found its file (or kept from an earlier build while the walk finds the file's
+// stamp unchanged), else the version of the package that owns its path (a replaced
 // module: none, and its mark); the real path of each whose row shows it otherwise into real. The
 // version buffer is open. The package index is asked for once the walk has its snapshot, so that
 // its first build runs beside the walk.
@@ -74,7 +75,8 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
         if (source.Replaced()) {
             AddReplacedMark(row, path, *packages);
         } else {
-            const std::string version = ModuleVersionText(path, source.FilePath(), *packages);
+            const std::string version = ModuleVersionText(
+                path, fileVersions.VersionOf(source.FilePath(), source.Stamp()), *packages);
             row += QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
         }
         sorted.AddItem(row);
@@ -83,11 +85,10 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
 
 }  // namespace
 
-std::string ModuleVersionText(const std::string& path, const std::string& file,
+std::string ModuleVersionText(const std::string& path, std::string fileVersion,
                               const PackageIndex& packages) {
-    std::string version = fileVersions.VersionOf(file);
-    if (version.empty()) version = packages.VersionOf(path);
-    return version;
+    if (fileVersion.empty()) fileVersion = packages.VersionOf(path);
+    return fileVersion;
 }
 
 QString WalkNote(uint32_t unreadable) {

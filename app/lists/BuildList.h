@@ -24,10 +24,10 @@ QString WalkNote(uint32_t unreadable);
 // The current list's title: "mm-dd-yyyy hh:mm:ss -- N modules" from the stamp and the count.
 QString ListTitleText(const QString& stamp, int modules);
 
-// A module's Version column: the file version of a Windows module, read from file (where the walk
-// found the file of the module at path), else the version of the package that owns path, else
-// empty. The version buffer is open.
-std::string ModuleVersionText(const std::string& path, const std::string& file,
+// A module's Version column: the file version of a Windows module (fileVersion, read where the
+// walk found the file of the module at path), else the version of the package that owns path,
+// else empty.
+std::string ModuleVersionText(const std::string& path, std::string fileVersion,
                               const PackageIndex& packages);
 
 // Rebuilds the current list from source: every module's row with its file version appended,

@@ -22,6 +22,9 @@ std::string KvModuleSource::FilePath() {
 std::string KvModuleSource::GridRow() {
     return binding_.GridRow();
 }
+FileStamp KvModuleSource::Stamp() {
+    return binding_.ModuleFileStamp();
+}
 bool KvModuleSource::Replaced() {
     return binding_.kvModuleReplaced() != 0;
 }
@@ -51,6 +54,10 @@ std::string FixtureModuleSource::FilePath() {
 
 std::string FixtureModuleSource::GridRow() {
     return at_ < modules_.size() ? modules_[at_].row : "";
+}
+
+FileStamp FixtureModuleSource::Stamp() {
+    return StampOfPath(FilePath());
 }
 
 bool FixtureModuleSource::Replaced() {

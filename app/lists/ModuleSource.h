@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "FileStamp.h"
+
 namespace kv {
 
 class KvBinding;
@@ -22,13 +24,16 @@ public:
     // the root of a process of another mount namespace (a container's file), or the copy a
     // replaced module's processes still map; empty when no such path can be opened.
     virtual std::string FilePath() = 0;
+    // The stamp of the file at FilePath() as the row's size, date and time were read; not present
+    // when there was none.
+    virtual FileStamp Stamp() = 0;
     // The processes the walk that First began could not read (another user's, as non-root).
     virtual uint32_t UnreadableProcesses() const { return 0; }
 };
 
 // The walk of libkelvaned.so (kvModuleFirst, kvUnreadableProcesses, kvModuleNext, kvModulePath,
-// kvModuleFilePath, kvGridRow, kvModuleReplaced). Its calls throw KvBindingError when the library
-// or an export is missing.
+// kvModuleFilePath, kvModuleFileStamp, kvGridRow, kvModuleReplaced). Its calls throw KvBindingError
+// when the library or an export is missing.
 class KvModuleSource : public ModuleSource {
 public:
     explicit KvModuleSource(KvBinding& binding);
@@ -38,6 +43,7 @@ public:
     std::string GridRow() override;
     bool Replaced() override;
     std::string FilePath() override;
+    FileStamp Stamp() override;
     uint32_t UnreadableProcesses() const override { return unreadable_; }
 
 private:
@@ -61,6 +67,7 @@ public:
     std::string GridRow() override;
     bool Replaced() override;
     std::string FilePath() override;
+    FileStamp Stamp() override;  // a stat of FilePath()
     uint32_t UnreadableProcesses() const override { return unreadable; }
 
     uint32_t unreadable = 0;  // what the walk reports it could not read

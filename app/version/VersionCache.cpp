@@ -6,13 +6,13 @@
 
 namespace kv {
 
-std::string FileVersionCache::VersionOf(const std::string& path) {
-    if (std::optional<std::string> kept = Kept(path)) return *std::move(kept);
-    FileStamp stamp;
-    std::string version = FileVersionText(path, &stamp);
+std::string FileVersionCache::VersionOf(const std::string& path, const FileStamp& stamp) {
+    if (std::optional<std::string> kept = Kept(path, stamp)) return *std::move(kept);
+    FileStamp read;
+    std::string version = FileVersionText(path, &read);
     ++filesRead_;
-    if (Keepable(stamp) && current_.size() < maxEntries_)
-        current_.insert_or_assign(path, Entry{stamp, version});
+    if (Keepable(read) && current_.size() < maxEntries_)
+        current_.insert_or_assign(path, Entry{read, version});
     return version;
 }
 
@@ -23,7 +23,7 @@ void FileVersionCache::EndBuild() {
 
 // The kept version of path while the file there has the stamp it was read with; a kept entry
 // found stale is dropped.
-std::optional<std::string> FileVersionCache::Kept(const std::string& path) {
+std::optional<std::string> FileVersionCache::Kept(const std::string& path, const FileStamp& stamp) {
     auto it = current_.find(path);
     if (it == current_.end()) {
         Entries::node_type node = last_.extract(path);
@@ -31,7 +31,7 @@ std::optional<std::string> FileVersionCache::Kept(const std::string& path) {
         if (current_.size() >= maxEntries_) return std::nullopt;
         it = current_.insert(std::move(node)).position;
     }
-    if (!(StampOfPath(path) == it->second.stamp)) {
+    if (!(stamp == it->second.stamp)) {
         current_.erase(it);
         return std::nullopt;
     }

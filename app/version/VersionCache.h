@@ -11,9 +11,9 @@
 namespace kv {
 
 // The file version text (FileVersionText) of files by path, each kept with the stamp of the file
-// it was read from and given again only while a stat of the path shows that same stamp: a file
-// written, touched or replaced by another is read anew. A file changed less than settleNs ago is
-// not kept, since time stamps come from a clock too coarse to tell a second write within its
+// it was read from and given again only while the caller's stat of the path shows that same stamp:
+// a file written, touched or replaced by another is read anew. A file changed less than settleNs
+// ago is not kept, since time stamps come from a clock too coarse to tell a second write within its
 // tick from none. The entries are those asked for since the last EndBuild and in the build
 // before it, at most maxEntries, so that a system of very many files cannot grow it without end.
 // It reads through the version buffer (OpenVersionBuffer), one caller at a time.
@@ -25,7 +25,8 @@ public:
     explicit FileVersionCache(int64_t settleNs = kSettleNs, size_t maxEntries = kMaxEntries)
         : settleNs_(settleNs), maxEntries_(maxEntries) {}
 
-    std::string VersionOf(const std::string& path);
+    // stamp: the file at path as a stat just now found it (StampOfPath, or the walk's own stat).
+    std::string VersionOf(const std::string& path, const FileStamp& stamp);
     // Ends a build: what it did not ask for is dropped at the end of the next one.
     void EndBuild();
     // How many files have been read, not given from the cache.
@@ -38,7 +39,7 @@ private:
     };
     using Entries = std::unordered_map<std::string, Entry>;
 
-    std::optional<std::string> Kept(const std::string& path);
+    std::optional<std::string> Kept(const std::string& path, const FileStamp& stamp);
     bool Keepable(const FileStamp& stamp) const;
 
     int64_t settleNs_;

@@ -102,7 +102,12 @@ void PackDosDateTime(time_t t, uint16_t* date, uint16_t* time) {
     *time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
 }
 
-bool FindFirstFile(const char* path, uint8_t /*attrMask*/, DosFindData* out) {
+bool FindFirstFile(const char* path, uint8_t attrMask, DosFindData* out) {
+    FileStamp unused;
+    return FindFirstFile(path, attrMask, out, &unused);
+}
+
+bool FindFirstFile(const char* path, uint8_t /*attrMask*/, DosFindData* out, FileStamp* stamp) {
     if (path == nullptr || out == nullptr) return false;
     // The exact path only: module paths come from other users' processes, and a pattern search
     // over a path of "*" directories could take minutes.
@@ -120,6 +125,7 @@ bool FindFirstFile(const char* path, uint8_t /*attrMask*/, DosFindData* out) {
     std::string_view name = FileNamePart(path).substr(0, sizeof data.name - 1);
     std::memcpy(data.name, name.data(), name.size());
     *out = data;
+    *stamp = StampOfStatus(st);
     return true;
 }
 

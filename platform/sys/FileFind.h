@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "FileStamp.h"
+
 namespace kv {
 
 // The DOS directory-search result record, 43 bytes.
@@ -25,6 +27,8 @@ inline constexpr uint8_t kAttrReadOnly = 1;
 // Fills out for the regular file at exactly path ("*" and "?" are ordinary characters); false
 // when there is none, and out is left unchanged.
 bool FindFirstFile(const char* path, uint8_t attrMask, DosFindData* out);
+// The same, with the stamp of the file that out describes.
+bool FindFirstFile(const char* path, uint8_t attrMask, DosFindData* out, FileStamp* stamp);
 
 // Whether a regular file is at path, or else, when none has that exact name, whether one matches
 // it as a pattern ("*", "?" and "[...]" within its parts, as the shell has them): for a path that

@@ -131,7 +131,7 @@ TEST(Binding, LibraryExportsOnlyTheKvFunctions) {
         "kvModuleFirst",         "kvModuleNext",     "kvModuleName",     "kvModulePath",
         "kvModuleUsage",         "kvModuleHandle",   "kvModuleSize",     "kvModuleDateStr",
         "kvModuleTimeStr",       "kvGridRow",        "kvAddrOfVBString", "kvCopyByPointer",
-        "kvUnreadableProcesses", "kvModuleReplaced", "kvModuleFilePath"};
+        "kvUnreadableProcesses", "kvModuleReplaced", "kvModuleFilePath", "kvModuleFileStamp"};
     EXPECT_EQ(names, expected);
 }
 

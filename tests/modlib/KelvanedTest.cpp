@@ -250,6 +250,28 @@ TEST(Kelvaned, NextEntryLooksUpItsOwnFile) {
                         "libhere.so\t" + files.path() + "/\t 0001\t0005555\t11/11/2011\t11:11a"}));
 }
 
+// The stamp is that of the file the row describes: a file found gives its stat's, one missing none.
+TEST(Kelvaned, FileStampIsOfTheRowsFile) {
+    TempDir files;
+    std::string present = files.path() + "/libhere.so", missing = files.path() + "/libgone.so";
+    MakeFile(present, 5555, 2011, 11, 11, 11, 11);
+    ProcTree proc;
+    proc.AddProcess({present, missing});
+    FixtureLibrary kv(proc.Root());
+    const kv::FileStamp expected = kv::StampOfPath(present);
+    int found = 0;
+    for (int more = kv->kvModuleFirst(); more; more = kv->kvModuleNext()) {
+        KvFileStamp stamp{};
+        const std::string path = Text(&KvBinding::kvModulePath, *kv);
+        const int16_t answer = kv->kvModuleFileStamp(&stamp);
+        const kv::FileStamp seen{stamp.device,     stamp.inode,     stamp.size,
+                                 stamp.modifiedNs, stamp.changedNs, answer != 0};
+        EXPECT_EQ(seen, path == present ? expected : kv::FileStamp()) << path;
+        found += answer;
+    }
+    EXPECT_EQ(found, 1);
+}
+
 // A missing file is looked up once for its entry, like a present one: a file that appears
 // meanwhile shows at the next walk.
 TEST(Kelvaned, MissingFileIsSearchedOncePerEntry) {

@@ -38,6 +38,11 @@ timespec Modified(const std::string& path) {
     return status.st_mtim;
 }
 
+// The version of the file at path as a build asks for it, with a stat of it just before.
+std::string VersionOf(kv::FileVersionCache& cache, const std::string& path) {
+    return cache.VersionOf(path, kv::StampOfPath(path));
+}
+
 class VersionCacheTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(kv::OpenVersionBuffer(30000)); }
@@ -48,8 +53,8 @@ TEST_F(VersionCacheTest, AnUnchangedFileIsReadOnceAcrossBuilds) {
     const std::string path = WriteTemp("kept.dll", Image(3));
     kv::FileVersionCache cache(0);
     for (int build = 0; build < 3; ++build) {
-        EXPECT_EQ(cache.VersionOf(path), "1.2.3.4");
-        EXPECT_EQ(cache.VersionOf(path), "1.2.3.4");
+        EXPECT_EQ(VersionOf(cache, path), "1.2.3.4");
+        EXPECT_EQ(VersionOf(cache, path), "1.2.3.4");
         cache.EndBuild();
     }
     EXPECT_EQ(cache.FilesRead(), 1u);
@@ -79,10 +84,10 @@ TEST_F(VersionCacheTest, AChangedFileIsReadAgain) {
         SCOPED_TRACE(c.name);
         const std::string path = WriteTemp("changed.dll", Image(3));
         kv::FileVersionCache cache(0);
-        EXPECT_EQ(cache.VersionOf(path), "1.2.3.4");
+        EXPECT_EQ(VersionOf(cache, path), "1.2.3.4");
         cache.EndBuild();
         c.change(path);
-        EXPECT_EQ(cache.VersionOf(path), "1.2.5.4");
+        EXPECT_EQ(VersionOf(cache, path), "1.2.5.4");
         EXPECT_EQ(cache.FilesRead(), 2u);
     }
 }
@@ -91,13 +96,13 @@ TEST_F(VersionCacheTest, AFileGoneOrNeverAVersionIsAnsweredAsTheReaderDoes) {
     const std::string path = WriteTemp("gone.dll", Image(3));
     const std::string text = WriteTemp("text.txt", "not a module\n");
     kv::FileVersionCache cache(0);
-    EXPECT_EQ(cache.VersionOf(path), "1.2.3.4");
-    EXPECT_EQ(cache.VersionOf(text), "");
+    EXPECT_EQ(VersionOf(cache, path), "1.2.3.4");
+    EXPECT_EQ(VersionOf(cache, text), "");
     cache.EndBuild();
     std::remove(path.c_str());
-    EXPECT_EQ(cache.VersionOf(path), "");
-    EXPECT_EQ(cache.VersionOf(text), "");
-    EXPECT_EQ(cache.VersionOf("/nonexistent/kelvane.dll"), "");
+    EXPECT_EQ(VersionOf(cache, path), "");
+    EXPECT_EQ(VersionOf(cache, text), "");
+    EXPECT_EQ(VersionOf(cache, "/nonexistent/kelvane.dll"), "");
     EXPECT_EQ(cache.FilesRead(), 4u);  // the text file kept, the gone one and the missing one read
 }
 
@@ -107,7 +112,7 @@ TEST_F(VersionCacheTest, AFreshlyChangedFileIsNotKept) {
     const std::string path = WriteTemp("fresh.dll", Image(3));
     kv::FileVersionCache cache;
     for (int build = 0; build < 2; ++build) {
-        EXPECT_EQ(cache.VersionOf(path), "1.2.3.4");
+        EXPECT_EQ(VersionOf(cache, path), "1.2.3.4");
         cache.EndBuild();
     }
     EXPECT_EQ(cache.FilesRead(), 2u);
@@ -118,14 +123,14 @@ TEST_F(VersionCacheTest, TheEntriesAreBounded) {
     const std::string a = WriteTemp("a.dll", Image(1)), b = WriteTemp("b.dll", Image(2)),
                       c = WriteTemp("c.dll", Image(3));
     kv::FileVersionCache cache(0, 2);
-    for (const std::string* path : {&a, &b, &c}) cache.VersionOf(*path);
+    for (const std::string* path : {&a, &b, &c}) VersionOf(cache, *path);
     cache.EndBuild();
     EXPECT_EQ(cache.FilesRead(), 3u);
-    for (const std::string* path : {&a, &b, &c}) cache.VersionOf(*path);
+    for (const std::string* path : {&a, &b, &c}) VersionOf(cache, *path);
     EXPECT_EQ(cache.FilesRead(), 4u);  // c was over the limit
     cache.EndBuild();
     cache.EndBuild();  // a build that asked for nothing
-    EXPECT_EQ(cache.VersionOf(a), "1.2.1.4");
+    EXPECT_EQ(VersionOf(cache, a), "1.2.1.4");
     EXPECT_EQ(cache.FilesRead(), 5u);
 }
 

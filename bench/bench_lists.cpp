@@ -20,6 +20,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BuildList.h"
@@ -35,6 +36,7 @@
 #include "ModuleSource.h"
 #include "SortedList.h"
 #include "TestList.h"
+#include "VersionCache.h"
 
 namespace {
 
@@ -178,9 +180,17 @@ void BM_BareWalkWithRows(benchmark::State& state) {
         static_cast<double>(modules) / static_cast<double>(state.iterations());
 }
 
-// A refresh: the current list archived into a new saved list, then rebuilt from the system.
+// A refresh: the current list archived into a new saved list, then rebuilt from the system. The
+// extra processes' libraries are new files; the refresh is measured once they are older than
+// what the list build keeps versions of, as a system's installed files are.
 void BM_Refresh(benchmark::State& state) {
-    if (state.range(0) != 0) gExtra.Start();
+    if (state.range(0) != 0) {
+        static const Clock::time_point settled = [] {
+            gExtra.Start();
+            return Clock::now() + std::chrono::nanoseconds(kv::FileVersionCache::kSettleNs);
+        }();
+        std::this_thread::sleep_until(settled);
+    }
     kv::ResetListRegistry();
     std::list<std::unique_ptr<TestList>> windows;
     kv::SetListWindowFactory([&windows] {

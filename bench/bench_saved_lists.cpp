@@ -19,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BuildList.h"
@@ -219,6 +220,27 @@ const std::array<std::string, 2>& ListFiles(int rows) {
     return at->second;
 }
 
+// The program and its arguments run as kvbench::MeasuredRun runs it, its figures under key.
+void MeasureProgram(const std::string& key, benchmark::State& state,
+                    std::vector<std::string> args) {
+    static const std::string peakFile = Folder() + "/peak";
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    kvbench::MeasuredRun(key.c_str(), state, peakFile, argv, [] {});
+}
+
+// The earlier kvlist that KELVANE_BENCH_BEFORE names; without one the benchmark is skipped and
+// this is null.
+const char* BeforeKvlist(benchmark::State& state) {
+    const char* before = std::getenv("KELVANE_BENCH_BEFORE");
+    if (before == nullptr) {
+        state.SkipWithError("KELVANE_BENCH_BEFORE names no earlier kvlist");
+        for (auto _ : state) {
+        }
+    }
+    return before;
+}
+
 // One program given the two files of state.range(0) rows, its figures kept under key and the
 // rows.
 void CompareRun(const std::string& program, const char* verb, const char* what,
@@ -226,12 +248,9 @@ void CompareRun(const std::string& program, const char* verb, const char* what,
     const int rows = static_cast<int>(state.range(0));
     const std::array<std::string, 2>& files = ListFiles(rows);
     const std::string key = std::string(what) + " " + std::to_string(rows);
-    static const std::string peakFile = Folder() + "/peak";
     std::vector<std::string> args = {program, verb, files[0], files[1]};
     if (*verb == '\0') args.erase(args.begin() + 1);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    kvbench::MeasuredRun(key.c_str(), state, peakFile, argv, [] {});
+    MeasureProgram(key, state, std::move(args));
     const double inputs = static_cast<double>(std::filesystem::file_size(files[0]) +
                                               std::filesystem::file_size(files[1]));
     gInputsMb[rows] = inputs / (1 << 20);
@@ -244,14 +263,7 @@ void BM_KvlistCompare(benchmark::State& state) {
 }
 
 void BM_KvlistCompareBefore(benchmark::State& state) {
-    const char* before = std::getenv("KELVANE_BENCH_BEFORE");
-    if (before == nullptr) {
-        state.SkipWithError("KELVANE_BENCH_BEFORE names no earlier kvlist");
-        for (auto _ : state) {
-        }
-        return;
-    }
-    CompareRun(before, "compare", "before", state);
+    if (const char* before = BeforeKvlist(state)) CompareRun(before, "compare", "before", state);
 }
 
 void BM_DiffFiles(benchmark::State& state) {
@@ -299,11 +311,11 @@ const std::string& PeakFile(int kind) {
     return files[static_cast<size_t>(kind)];
 }
 
-// The folder of this build's programs (0) or of those beside KELVANE_BENCH_BEFORE (1); empty
-// when that names none.
-std::string ProgramFolder(int build) {
+// The folder of this build's programs (0) or of those beside KELVANE_BENCH_BEFORE (1); empty,
+// the benchmark skipped, when that names none.
+std::string ProgramFolder(int build, benchmark::State& state) {
     if (build == 0) return KELVANE_BIN_DIR;
-    const char* before = std::getenv("KELVANE_BENCH_BEFORE");
+    const char* before = BeforeKvlist(state);
     return before != nullptr ? std::filesystem::path(before).parent_path().string() : "";
 }
 
@@ -316,13 +328,8 @@ std::string PeakKey(int program, int file, int build) {
 void BM_PeakMemory(benchmark::State& state) {
     const int program = static_cast<int>(state.range(0)), file = static_cast<int>(state.range(1));
     const int build = static_cast<int>(state.range(2));
-    const std::string folder = ProgramFolder(build);
-    if (folder.empty()) {
-        state.SkipWithError("KELVANE_BENCH_BEFORE names no earlier kvlist");
-        for (auto _ : state) {
-        }
-        return;
-    }
+    const std::string folder = ProgramFolder(build, state);
+    if (folder.empty()) return;
     const PeakProgram& run = kPeakPrograms[program];
     std::vector<std::string> args = file == 0 ? run.atStart : run.withFile;
     args[0] = folder + "/" + args[0];
@@ -330,10 +337,7 @@ void BM_PeakMemory(benchmark::State& state) {
         if (arg == "FILE") arg = PeakFile(file);
         if (arg == "SMALL") arg = PeakFile(0);
     }
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    static const std::string peakFile = Folder() + "/peak";
-    kvbench::MeasuredRun(PeakKey(program, file, build).c_str(), state, peakFile, argv, [] {});
+    MeasureProgram(PeakKey(program, file, build), state, std::move(args));
 }
 BENCHMARK(BM_PeakMemory)
     ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}, {0, 1}})

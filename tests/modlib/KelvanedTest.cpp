@@ -231,7 +231,8 @@ TEST(Kelvaned, PresentFileIsSearchedOncePerEntry) {
     EXPECT_EQ(kv->kvModuleSize(), 0u);
 }
 
-// Each entry has its own lookup: the next entry does not answer from the previous one's facts.
+// Each entry has its own lookup: the next entry does not answer from the previous one's facts,
+// and its stamp is that of the file its row describes (none for the missing one).
 TEST(Kelvaned, NextEntryLooksUpItsOwnFile) {
     TempDir files;
     std::string present = files.path() + "/libhere.so", missing = files.path() + "/libgone.so";
@@ -243,33 +244,13 @@ TEST(Kelvaned, NextEntryLooksUpItsOwnFile) {
     for (int more = kv->kvModuleFirst(); more; more = kv->kvModuleNext()) {
         kv->kvModuleSize();  // fills the entry's lookup before the row asks again
         rows.push_back(Row(*kv));
+        const bool found = Text(&KvBinding::kvModulePath, *kv) == present;
+        EXPECT_EQ(kv->ModuleFileStamp(), found ? kv::StampOfPath(present) : kv::FileStamp());
     }
     std::sort(rows.begin(), rows.end());
     EXPECT_EQ(rows, (std::vector<std::string>{
                         "libgone.so\t" + files.path() + "/\t 0001\t0000000\t00/00/1980\t00:00a",
                         "libhere.so\t" + files.path() + "/\t 0001\t0005555\t11/11/2011\t11:11a"}));
-}
-
-// The stamp is that of the file the row describes: a file found gives its stat's, one missing none.
-TEST(Kelvaned, FileStampIsOfTheRowsFile) {
-    TempDir files;
-    std::string present = files.path() + "/libhere.so", missing = files.path() + "/libgone.so";
-    MakeFile(present, 5555, 2011, 11, 11, 11, 11);
-    ProcTree proc;
-    proc.AddProcess({present, missing});
-    FixtureLibrary kv(proc.Root());
-    const kv::FileStamp expected = kv::StampOfPath(present);
-    int found = 0;
-    for (int more = kv->kvModuleFirst(); more; more = kv->kvModuleNext()) {
-        KvFileStamp stamp{};
-        const std::string path = Text(&KvBinding::kvModulePath, *kv);
-        const int16_t answer = kv->kvModuleFileStamp(&stamp);
-        const kv::FileStamp seen{stamp.device,     stamp.inode,     stamp.size,
-                                 stamp.modifiedNs, stamp.changedNs, answer != 0};
-        EXPECT_EQ(seen, path == present ? expected : kv::FileStamp()) << path;
-        found += answer;
-    }
-    EXPECT_EQ(found, 1);
 }
 
 // A missing file is looked up once for its entry, like a present one: a file that appears

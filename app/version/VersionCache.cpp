@@ -7,35 +7,23 @@
 namespace kv {
 
 std::string FileVersionCache::VersionOf(const std::string& path, const FileStamp& stamp) {
-    if (std::optional<std::string> kept = Kept(path, stamp)) return *std::move(kept);
+    const auto kept = entries_.find(path);
+    if (kept != entries_.end() && kept->second.stamp == stamp) {
+        kept->second.build = build_;
+        return kept->second.version;
+    }
     FileStamp read;
     std::string version = FileVersionText(path, &read);
     ++filesRead_;
-    if (Keepable(read) && current_.size() < maxEntries_)
-        current_.insert_or_assign(path, Entry{read, version});
+    if (kept != entries_.end()) entries_.erase(kept);  // stale
+    if (Keepable(read) && entries_.size() < maxEntries_)
+        entries_.emplace(path, Entry{read, version, build_});
     return version;
 }
 
 void FileVersionCache::EndBuild() {
-    last_ = std::move(current_);
-    current_.clear();
-}
-
-// The kept version of path while the file there has the stamp it was read with; a kept entry
-// found stale is dropped.
-std::optional<std::string> FileVersionCache::Kept(const std::string& path, const FileStamp& stamp) {
-    auto it = current_.find(path);
-    if (it == current_.end()) {
-        Entries::node_type node = last_.extract(path);
-        if (node.empty()) return std::nullopt;
-        if (current_.size() >= maxEntries_) return std::nullopt;
-        it = current_.insert(std::move(node)).position;
-    }
-    if (!(stamp == it->second.stamp)) {
-        current_.erase(it);
-        return std::nullopt;
-    }
-    return it->second.version;
+    std::erase_if(entries_, [this](const auto& entry) { return entry.second.build != build_; });
+    ++build_;
 }
 
 bool FileVersionCache::Keepable(const FileStamp& stamp) const {

@@ -2,7 +2,6 @@
 // File versions kept between list builds, so that a refresh reads only the module files that
 // changed since the one before.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -14,8 +13,8 @@ namespace kv {
 // it was read from and given again only while the caller's stat of the path shows that same stamp:
 // a file written, touched or replaced by another is read anew. A file changed less than settleNs
 // ago is not kept, since time stamps come from a clock too coarse to tell a second write within its
-// tick from none. The entries are those asked for since the last EndBuild and in the build
-// before it, at most maxEntries, so that a system of very many files cannot grow it without end.
+// tick from none. The entries are those of the files that the last build and the one under way
+// asked for, at most maxEntries, so that a system of very many files cannot grow it without end.
 // It reads through the version buffer (OpenVersionBuffer), one caller at a time.
 class FileVersionCache {
 public:
@@ -27,7 +26,7 @@ public:
 
     // stamp: the file at path as a stat just now found it (StampOfPath, or the walk's own stat).
     std::string VersionOf(const std::string& path, const FileStamp& stamp);
-    // Ends a build: what it did not ask for is dropped at the end of the next one.
+    // Ends a build: the files it did not ask for are dropped.
     void EndBuild();
     // How many files have been read, not given from the cache.
     uint64_t FilesRead() const { return filesRead_; }
@@ -36,15 +35,15 @@ private:
     struct Entry {
         FileStamp stamp;
         std::string version;
+        uint64_t build;  // the last build that asked for it
     };
-    using Entries = std::unordered_map<std::string, Entry>;
 
-    std::optional<std::string> Kept(const std::string& path, const FileStamp& stamp);
     bool Keepable(const FileStamp& stamp) const;
 
     int64_t settleNs_;
     size_t maxEntries_;
-    Entries current_, last_;  // asked for in this build; in the last one and not yet in this
+    std::unordered_map<std::string, Entry> entries_;
+    uint64_t build_ = 0;  // the builds ended so far
     uint64_t filesRead_ = 0;
 };
 

@@ -118,7 +118,7 @@ TEST_F(VersionCacheTest, AFreshlyChangedFileIsNotKept) {
     EXPECT_EQ(cache.FilesRead(), 2u);
 }
 
-// Only the files of the last two builds are kept, and no more than the limit.
+// Only the files of the last build are kept, and no more than the limit.
 TEST_F(VersionCacheTest, TheEntriesAreBounded) {
     const std::string a = WriteTemp("a.dll", Image(1)), b = WriteTemp("b.dll", Image(2)),
                       c = WriteTemp("c.dll", Image(3));

@@ -329,7 +329,7 @@ const PackageRecord* PackageIndex::Listed(std::string_view path) const {
 
 const PackageRecord* PackageIndex::Find(std::string_view path) const {
     const PackageRecord* owner = Listed(path);
-    if (diverted_.empty()) return owner;
+    if (owner == nullptr || diverted_.empty()) return owner;
     const auto diversion = diverted_.find(std::string(path));
     if (diversion == diverted_.end()) return owner;
     return owner != nullptr && owner->name == diversion->second ? owner : nullptr;

@@ -42,6 +42,14 @@ bool SplitRowPath(std::string_view row, std::string_view* name, std::string_view
     return true;
 }
 
+// The library's row, TAB, the version, into row in one allocation.
+void AppendRowText(QString& row, std::string_view bytes, std::string_view version) {
+    row.reserve(static_cast<qsizetype>(bytes.size() + 1 + version.size()));
+    AppendTextFromBytes(row, bytes);
+    row += u'\t';
+    row += QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
+}
+
 // A replaced module's row shows no version, since the file it names now is not the copy that runs,
 // and is marked with the version installed at its path now.
 void AddReplacedMark(QString& row, const std::string& path, const PackageIndex& packages) {
@@ -70,14 +78,15 @@ void WalkModules(ModuleSource& source, SortedList& sorted, QHash<QString, std::s
               path.ends_with(name))) {
             real->insert(TextFromBytes(directory) + TextFromBytes(name), path);
         }
-        QString row = TextFromBytes(bytes);
-        row += u'\t';
+        QString row;
         if (source.Replaced()) {
+            AppendRowText(row, bytes, {});
             AddReplacedMark(row, path, *packages);
         } else {
-            const std::string version = ModuleVersionText(
-                path, fileVersions.VersionOf(source.FilePath(), source.Stamp()), *packages);
-            row += QString::fromUtf8(version.data(), static_cast<qsizetype>(version.size()));
+            AppendRowText(
+                row, bytes,
+                ModuleVersionText(path, fileVersions.VersionOf(source.FilePath(), source.Stamp()),
+                                  *packages));
         }
         sorted.AddItem(row);
     }

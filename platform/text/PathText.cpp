@@ -70,13 +70,16 @@ char* PutUtf8(char* w, char32_t cp) {
 }  // namespace
 
 QString TextFromBytes(std::string_view bytes) {
+    QString text;
+    AppendTextFromBytes(text, bytes);
+    return text;
+}
+
+void AppendTextFromBytes(QString& text, std::string_view bytes) {
+    // Each byte gives at most one unit (a four-byte sequence gives two).
+    text.reserve(text.size() + static_cast<qsizetype>(bytes.size()));
     size_t ascii = 0;
     while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
-    if (ascii == bytes.size()) {
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    }
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
     text.append(QLatin1StringView(bytes.data(), static_cast<qsizetype>(ascii)));
     for (size_t i = ascii; i < bytes.size();) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -100,7 +103,6 @@ QString TextFromBytes(std::string_view bytes) {
         }
         i += static_cast<size_t>(n);
     }
-    return text;
 }
 
 std::string BytesFromText(QStringView text) {

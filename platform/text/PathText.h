@@ -13,6 +13,8 @@ namespace kv {
 
 // UTF-8 sequences as their characters; every other byte as its escape.
 QString TextFromBytes(std::string_view bytes);
+// TextFromBytes appended to text, in place when text has room for bytes.size() more units.
+void AppendTextFromBytes(QString& text, std::string_view bytes);
 // Characters as UTF-8, escapes as their bytes (a stray surrogate that is no escape as "?").
 std::string BytesFromText(QStringView text);
 // BytesFromText appended to out.

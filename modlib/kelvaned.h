@@ -67,7 +67,8 @@ KV_EXPORT int16_t kvModuleReplaced(void);
 // (through kvModuleFilePath): its device and inode, its size, and its modification and change
 // times in nanoseconds since 1970. A caller may keep what it read from the file while a later
 // walk gives the same stamp, since any write changes the change time and a file put in its place
-// has another inode.
+// has another inode; but not what it read within a tick of the file system's clock after the
+// change time, when a second write could leave the stamp as it was.
 typedef struct {
     uint64_t device;
     uint64_t inode;

@@ -80,13 +80,14 @@ QStringList NewRowsOf(int count) {
     return made;
 }
 
-const QStringList& OldRows() {
-    static const QStringList rows = OldRowsOf(kRows);
+// The lists of kRows as the lists hold them, made once so that each run takes the same rows.
+const kv::RowList& OldRows() {
+    static const kv::RowList rows(OldRowsOf(kRows));
     return rows;
 }
 
-const QStringList& NewRows() {
-    static const QStringList rows = NewRowsOf(kRows);
+const kv::RowList& NewRows() {
+    static const kv::RowList rows(NewRowsOf(kRows));
     return rows;
 }
 
@@ -109,7 +110,7 @@ const std::string& SavedFile() {
 // The name lines of both lists, each in byte order as comm wants them.
 const std::string& NameFiles() {
     static const std::string args = [] {
-        const auto write = [](const QStringList& rows, const std::string& path) {
+        const auto write = [](const kv::RowList& rows, const std::string& path) {
             std::ofstream out(path, std::ios::binary);
             for (const QString& row : rows)
                 out << kv::BytesFromText(row.left(row.indexOf(u'\t'))) << '\n';
@@ -184,8 +185,8 @@ void BM_AwkSplitSavedFile(benchmark::State& state) {
 BENCHMARK(BM_AwkSplitSavedFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CompareLists(benchmark::State& state) {
-    const QStringList& older = OldRows();
-    const QStringList& newer = NewRows();
+    const kv::RowList& older = OldRows();
+    const kv::RowList& newer = NewRows();
     for (auto _ : state) {
         kv::RowList result;
         kv::CompareLists(older, newer, result);

@@ -43,7 +43,9 @@ struct Change {
 template <typename Visit>
 bool ForEachChange(const RowList& rows, bool comparison, Visit visit) {
     const char* section = nullptr;
-    for (const QString& row : rows) {
+    QString row;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows.ReadInto(i, row);
         if (!comparison) {
             if (!visit(Change{nullptr, RowFields(row)})) return false;
         } else if (row.startsWith(u'\t')) {

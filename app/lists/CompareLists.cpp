@@ -161,7 +161,7 @@ QList<uint32_t> Joined(std::vector<QList<uint32_t>>& pieces) {
 RowFeed FeedOf(const RowList& rows) {
     return [&rows, next = qsizetype{0}, row = QString()]() mutable -> const QString* {
         if (next >= rows.size()) return nullptr;
-        row = rows[next++];
+        rows.ReadInto(next++, row);
         return &row;
     };
 }

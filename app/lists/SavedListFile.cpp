@@ -431,9 +431,10 @@ bool WriteListFile(const QString& title, const QString& description, const RowLi
         !add(u" ") || !add(kListFileHeader) || !add(u" "))
         return false;
     const Layout& layout = LayoutFor(kind);
-    QString line;
+    QString row, line;
     line.reserve(kListFileColumns + 256);
-    for (const QString& row : rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        rows.ReadInto(i, row);
         FormatRowInto(row, layout, line);
         if (!add(line)) return false;
     }

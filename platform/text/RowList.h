@@ -41,6 +41,9 @@ public:
     const QString at(qsizetype i) const;
     const QString operator[](qsizetype i) const { return at(i); }
     const QString back() const { return at(size() - 1); }
+    // Row i into out, in out's own buffer: a loop over the rows that reads each into one
+    // QString allocates only when a row is longer than any before it.
+    void ReadInto(qsizetype i, QString& out) const;
     // Calls visit with row i's text as a QLatin1StringView or a QStringView into the store,
     // valid while the list is not changed; nothing is copied.
     template <typename Visitor>
@@ -140,6 +143,13 @@ decltype(auto) RowList::VisitAt(uint32_t offset, Visitor&& visit) const {
     if (text.wide)
         return visit(QStringView(reinterpret_cast<const char16_t*>(text.chars), text.length));
     return visit(QLatin1StringView(text.chars, text.length));
+}
+
+inline void RowList::ReadInto(qsizetype i, QString& out) const {
+    Visit(i, [&out](auto text) {
+        out.resize(0);
+        out.append(text);
+    });
 }
 
 template <typename Predicate>

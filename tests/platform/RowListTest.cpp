@@ -34,6 +34,12 @@ TEST(RowListTest, EveryTextComesBackAsItWasInEveryWayOfReadingIt) {
         EXPECT_EQ(rows.Length(i), texts[i].size()) << i;
         EXPECT_EQ(rows.Visit(i, [](auto text) { return text.toString(); }), texts[i]) << i;
     }
+    // Into one buffer, each row after a longer or wider one.
+    QString buffer;
+    for (qsizetype i = texts.size() - 1; i >= 0; --i) {
+        rows.ReadInto(i, buffer);
+        EXPECT_EQ(buffer, texts[i]) << i;
+    }
     QStringList iterated;
     for (const QString& row : rows) iterated << row;
     EXPECT_EQ(iterated, texts);

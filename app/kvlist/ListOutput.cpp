@@ -38,6 +38,19 @@ struct Change {
     QStringList fields;
 };
 
+// The rows a comparison adds between its sections: a heading (TAB, its text) and the blank row
+// before it. A row of a module whose name is empty also begins with a TAB, so only these whole
+// texts tell them apart.
+const QString kSectionGap = u'\t' + kCompareSeparator;
+const char* SectionBegunBy(const QString& row) {
+    if (!row.startsWith(u'\t')) return nullptr;
+    const QStringView heading = QStringView(row).mid(1);
+    if (heading == kAddedHeading) return "Added";
+    if (heading == kRemovedHeading) return "Removed";
+    if (heading == kChangedHeading) return "Changed";
+    return nullptr;
+}
+
 // Calls visit with each change of the rows in order, made as it is visited so that only the rows
 // are held; stops at the first visit that returns false, and returns whether none did.
 template <typename Visit>
@@ -48,12 +61,9 @@ bool ForEachChange(const RowList& rows, bool comparison, Visit visit) {
         rows.ReadInto(i, row);
         if (!comparison) {
             if (!visit(Change{nullptr, RowFields(row)})) return false;
-        } else if (row.startsWith(u'\t')) {
-            const QString heading = row.mid(1);
-            if (heading == kAddedHeading) section = "Added";
-            if (heading == kRemovedHeading) section = "Removed";
-            if (heading == kChangedHeading) section = "Changed";
-        } else if (section != nullptr) {
+        } else if (const char* begun = SectionBegunBy(row)) {
+            section = begun;
+        } else if (section != nullptr && row != kSectionGap) {
             Change one{section, RowFields(row)};
             if (one.change == std::string_view("Changed")) {
                 one.change = MarkOf(one.fields[0]) == RowMark::Older ? "Old" : "New";

@@ -392,6 +392,25 @@ TEST_F(KvlistFormatTest, ManyRowsAndNoRowsAreWrittenWhole) {
     EXPECT_EQ(none.out.substr(none.out.find("\"kind\"")), "\"kind\":\"COMPARE\",\"rows\":[]}\n");
 }
 
+// A row whose name is empty (an empty line of a hand-edited file) begins with a TAB as the
+// section headings do, yet is a row of its section in every format.
+TEST_F(KvlistFormatTest, RowsWithoutANameAreKept) {
+    kv::test::WriteFile(temp_.File("blank.txt"), ListFileOf("05-30-1994 09:12:40", {"", kGdiRow}));
+    kv::test::WriteFile(temp_.File("none.txt"), ListFileOf("05-31-1994 15:10:22", {kGdiRow}));
+    const std::string files = temp_.File("blank.txt") + " " + temp_.File("none.txt");
+    const Outcome tsv = Kvlist("compare --format tsv " + files);
+    ASSERT_EQ(tsv.status, 0) << tsv.err;
+    EXPECT_EQ(Lines(tsv.out),
+              std::vector<std::string>({"Change\tName\tPath\tUsage\tSize\tDate\tTime\tVersion",
+                                        "Removed\t\t\t\t\t\t\t"}));
+    const Outcome json = Kvlist("compare --format json " + files);
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json rows = nlohmann::json::parse(json.out)["rows"];
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["change"], "Removed");
+    EXPECT_EQ(rows[0]["name"], "");
+}
+
 // The current list in each format: the rows of this very program, and only of the types asked.
 TEST_F(KvlistListTest, ListWritesTsvAndJsonForScripts) {
     const Outcome json = Kvlist("list --format json --types EXE");

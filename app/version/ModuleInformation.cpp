@@ -94,8 +94,14 @@ Mapping MappingState(const std::string& path) {
     FileUser user;
     MappedIdentity mappedId, diskId;
     const bool here = IdentityOfFile(path, &diskId);
-    const bool mapped =
-        FindMappingByPath(path, ProcRoot(), &user, &mappedId, here ? &diskId : nullptr);
+    bool mapped = FindMappingByPath(path, ProcRoot(), &user, &mappedId, here ? &diskId : nullptr);
+    if (mapped && here && !(mappedId == diskId)) {
+        // Another file under the same path: a process of another mount namespace whose own file
+        // is still in place there maps no copy of this one.
+        MappedIdentity inRoot;
+        mapped = !(IdentityOfFile(PathInProcessRoot(ProcRoot(), user.pid, path), &inRoot) &&
+                   inRoot == mappedId);
+    }
     mapping.inode = mapped ? mappedId.inode : diskId.inode;
     if (path.ends_with(kDeletedSuffix)) {
         mapping.replaced = true;

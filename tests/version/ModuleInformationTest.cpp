@@ -110,6 +110,21 @@ TEST_F(FixtureProcRootTest, ALibraryOfAnotherMountNamespaceIsReadThroughItsRoot)
     EXPECT_EQ(ReachableFilePath("/srv/kv-ns-only/libnone.so", proc_.path()), "");
 }
 
+// A process of another mount namespace maps its own file under a path that names another file
+// here, which no process maps: the file here was not replaced, and the other is still in place in
+// that process's root. A process that maps a since-replaced copy under the path is still told.
+TEST_F(FixtureProcRootTest, AnotherNamespacesOwnFileUnderTheSamePathIsNoMappingOfThisOne) {
+    kv::test::TempDir dir;
+    const std::string path = dir.File("libkvprobe.so.7");
+    std::filesystem::copy_file(INFO_PROBE, path);
+    proc_.MapInOwnRoot(4242, path, INFO_PROBE);
+    EXPECT_EQ(Value(ReadModuleInformation(path), "Mapped File:"), "No process maps this file now");
+
+    std::filesystem::remove(proc_.File("4242/root") + path);
+    EXPECT_EQ(Value(ReadModuleInformation(path), "Mapped File:"),
+              "Replaced since it was mapped: the processes that use it need a restart");
+}
+
 // The maps text shows a newline in a name as "\012", and a name that holds those four characters
 // the same way: each file is found as the one mapped by its identity.
 TEST(ModuleInformationTest, NamesWithANewlineOrItsEscapeAreFoundMapped) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "FileSave.h"
 
@@ -17,13 +18,23 @@ namespace kv {
 namespace {
 
 constexpr char kMagic[8] = {'K', 'V', 'P', 'K', 'G', 'I', 'D', 'X'};
-constexpr uint32_t kVersion = 2;
+constexpr uint32_t kVersion = 3;
 // Far above a real database's cache (a few MB for 130,000 paths): a larger file is no cache of
 // ours, and a reader's work stays within this.
 constexpr uint64_t kMaxCacheBytes = 256u << 20;
 constexpr size_t kMaxName = 255;     // a file name's longest, so that its size fits a byte
 constexpr size_t kMaxFolder = 4096;  // a folder's longest path
 constexpr uint32_t kMaxPackages = 1u << 24;
+constexpr uint64_t kFolderSeed = 0x6B76666F6C646572ull;
+// The folder table holds n folders in kTableBase(n) slots or in up to kMaxTableGrowth doublings
+// of it, so that it is at most half full; each run of used slots is at most kMaxProbeRun long, so
+// that a lookup probes at most kMaxProbeRun + 1 slots. A table that breaks either is no cache of
+// ours: a reader rebuilds it rather than search it.
+constexpr uint64_t kMaxProbeRun = 32;
+constexpr int kMaxTableGrowth = 3;
+uint64_t TableBase(uint64_t folders) {
+    return std::bit_ceil(std::max<uint64_t>(16, folders * 2));
+}
 
 struct TextRef {
     uint32_t offset = 0;
@@ -143,14 +154,51 @@ private:
     uint64_t total_ = 0;
 };
 
-// FNV-1a, mixed: the folder table's hash, the same in every build of the program.
-uint64_t FolderHash(std::string_view folder) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : folder) h = (h ^ c) * 0x100000001b3ull;
-    // Its low bits, which pick a slot, mixed with the high ones.
+}  // namespace
+
+uint64_t PathHash(std::string_view text, uint64_t seed) {
+    constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full;
+    uint64_t h = seed ^ (text.size() * kPrime1);
+    const char* at = text.data();
+    size_t left = text.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        h = std::rotl((h ^ word) * kPrime1, 29) * kPrime2;
+    }
+    // The last bytes: the text's last 8 (overlapping the words before), or a short text whole.
+    if (left > 0) {
+        uint64_t word = 0;
+        if (text.size() >= 8)
+            std::memcpy(&word, text.data() + text.size() - 8, 8);
+        else
+            for (size_t i = 0; i < left; ++i)
+                word |= uint64_t{static_cast<unsigned char>(at[i])} << 8 * i;
+        h = std::rotl((h ^ word) * kPrime1, 29) * kPrime2;
+    }
+    // Every bit of the state into the low ones, which pick a slot, and the high ones, the tag.
     h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
     return h ^ (h >> 33);
+}
+
+namespace {
+
+// The seed of the tables of names made in memory: unknown to whoever wrote the file, so that its
+// names cannot be chosen to fall on one slot.
+uint64_t NameSeed() {
+    static const uint64_t seed = [] {
+        std::random_device random;
+        return uint64_t{random()} << 32 ^ random();
+    }();
+    return seed;
+}
+
+// The folder table's hash, the same in every build of the program.
+uint64_t FolderHash(std::string_view folder) {
+    return PathHash(folder, kFolderSeed);
 }
 
 // The texts of a cache file being made, and where each went.
@@ -198,6 +246,34 @@ struct PathSections {
     std::vector<Slot> slots;
 };
 
+// The longest run of used slots, counted across the table's end to its start; the table's size
+// when no slot is empty.
+template <typename Used>
+uint64_t LongestRun(uint64_t slots, Used used) {
+    uint64_t longest = 0, run = 0, leading = 0;
+    for (uint64_t at = 0; at < slots; ++at) {
+        run = used(at) ? run + 1 : 0;
+        if (run == at + 1) leading = run;
+        longest = std::max(longest, run);
+    }
+    return leading == slots ? slots : std::max(longest, run + leading);
+}
+
+// The folders of hashes placed in a table of size slots; empty when a run of it would be longer
+// than a reader accepts.
+std::vector<Slot> FolderTable(const std::vector<uint64_t>& hashes, uint64_t size) {
+    std::vector<Slot> slots(size);
+    const uint64_t mask = size - 1;
+    for (size_t d = 0; d < hashes.size(); ++d) {
+        uint64_t at = hashes[d] & mask;
+        while (slots[at].directory != 0) at = (at + 1) & mask;
+        slots[at] = {static_cast<uint32_t>(hashes[d] >> 32), static_cast<uint32_t>(d + 1)};
+    }
+    if (LongestRun(size, [&](uint64_t at) { return slots[at].directory != 0; }) > kMaxProbeRun)
+        return {};
+    return slots;
+}
+
 PathSections MakePathSections(const std::vector<OwnedPath>& paths, Strings& strings) {
     PathSections out;
     std::vector<uint64_t> hashes;
@@ -216,13 +292,8 @@ PathSections MakePathSections(const std::vector<OwnedPath>& paths, Strings& stri
         out.files.push_back({strings.Add(path.name).offset,
                              path.package << 8 | static_cast<uint32_t>(path.name.size())});
     }
-    out.slots.assign(std::bit_ceil(std::max<size_t>(16, hashes.size() * 2)), Slot{});
-    const size_t mask = out.slots.size() - 1;
-    for (size_t d = 0; d < hashes.size(); ++d) {
-        size_t at = hashes[d] & mask;
-        while (out.slots[at].directory != 0) at = (at + 1) & mask;
-        out.slots[at] = {static_cast<uint32_t>(hashes[d] >> 32), static_cast<uint32_t>(d + 1)};
-    }
+    for (int growth = 0; growth <= kMaxTableGrowth && out.slots.empty(); ++growth)
+        out.slots = FolderTable(hashes, TableBase(hashes.size()) << growth);
     return out;
 }
 
@@ -328,7 +399,7 @@ std::string PackageCacheBytes(const PackageIndex& index, const std::string& root
         diverted.push_back({strings.Add(path), strings.Add(package)});
     header.headSize = strings.bytes.size();
     const PathSections paths = MakePathSections(SortedPaths(index), strings);
-    if (strings.bytes.size() > UINT32_MAX) return {};
+    if (strings.bytes.size() > UINT32_MAX || paths.slots.empty()) return {};
 
     std::string file(sizeof(Header), '\0');
     AppendSection(file, header, kStrings, strings.bytes.data(), strings.bytes.size(),
@@ -407,8 +478,7 @@ bool PackageCacheTable::ReadPackages(std::string_view head,
     return true;
 }
 
-bool PackageCacheTable::ReadDiverted(std::string_view head,
-                                     std::unordered_map<std::string, std::string>& diverted) const {
+bool PackageCacheTable::ReadDiverted(std::string_view head, DivertedPaths& diverted) const {
     std::string records;
     if (!ReadRecords(diverted_, sizeof(DivertedEntry), records)) return false;
     for (size_t i = 0; i < diverted_.count; ++i) {
@@ -436,7 +506,7 @@ std::shared_ptr<const PackageIndex> PackageCacheTable::Open(
         !table->Fits(table->directories_, sizeof(DirectoryEntry)) ||
         !table->Fits(table->files_, sizeof(FileEntry)) ||
         !table->ReadRecords(table->slots_, sizeof(Slot), table->slotBytes_) ||
-        !std::has_single_bit(table->slots_.count) || table->packages_.count >= kMaxPackages ||
+        !table->SlotsValid() || table->packages_.count >= kMaxPackages ||
         header.headSize > table->strings_.count || header.rootOffset > UINT32_MAX ||
         header.rootSize > UINT32_MAX)
         return nullptr;
@@ -445,7 +515,7 @@ std::shared_ptr<const PackageIndex> PackageCacheTable::Open(
     const std::string_view rootText = HeadText(
         head, {static_cast<uint32_t>(header.rootOffset), static_cast<uint32_t>(header.rootSize)});
     std::vector<PackageRecord> packages;
-    std::unordered_map<std::string, std::string> diverted;
+    DivertedPaths diverted;
     if (rootText.data() == nullptr || rootText != root || !table->ReadPackages(head, packages) ||
         !table->ReadDiverted(head, diverted))
         return nullptr;
@@ -476,6 +546,7 @@ PackageCacheTable::Folder PackageCacheTable::ReadFolder(uint32_t directory) cons
     folder.text = bytes.substr(0, entry.text.size);
     folder.names = bytes.substr(entry.text.size);
     folder.namesAt = textAt + entry.text.size;
+    if (!IndexNames(folder)) return {};
     return folder;
 }
 
@@ -485,19 +556,34 @@ const PackageCacheTable::Folder& PackageCacheTable::FolderAt(uint32_t directory)
     return found->second;
 }
 
-// A path's folder is found in the folder table (at most one probe a slot), then its name by a
-// binary search of the folder's files.
+bool PackageCacheTable::SlotsValid() const {
+    const uint64_t base = TableBase(directories_.count), count = slots_.count;
+    if (!std::has_single_bit(count) || count < base || count > base << kMaxTableGrowth)
+        return false;
+    uint64_t used = 0;
+    for (uint64_t at = 0; at < count; ++at) {
+        const uint32_t directory = RecordAt<Slot>(slotBytes_, at).directory;
+        if (directory > directories_.count) return false;
+        used += directory != 0;
+    }
+    return used <= count / 2 && LongestRun(count, [&](uint64_t at) {
+                                    return RecordAt<Slot>(slotBytes_, at).directory != 0;
+                                }) <= kMaxProbeRun;
+}
+
+// A path's folder is found in the folder table (a run of at most kMaxProbeRun slots), then its
+// name in the folder's table of names.
 uint32_t PackageCacheTable::Find(std::string_view path) const {
     const size_t slash = path.rfind('/');
     if (slash == std::string_view::npos) return kNone;
     const std::string_view folder = path.substr(0, slash), name = path.substr(slash + 1);
-    if (name.empty() || name.size() > kMaxName || slots_.count == 0) return kNone;
+    if (name.empty() || name.size() > kMaxName) return kNone;
     const uint64_t hash = FolderHash(folder), mask = slots_.count - 1;
     const auto tag = static_cast<uint32_t>(hash >> 32);
     uint64_t at = hash & mask;
-    for (uint64_t probe = 0; probe < slots_.count; ++probe, at = (at + 1) & mask) {
+    for (uint64_t probe = 0; probe <= kMaxProbeRun; ++probe, at = (at + 1) & mask) {
         const auto slot = RecordAt<Slot>(slotBytes_, at);
-        if (slot.directory == 0 || slot.directory > directories_.count) return kNone;
+        if (slot.directory == 0) return kNone;
         if (slot.tag != tag) continue;
         std::lock_guard<std::mutex> lock(mutex_);
         const Folder& found = FolderAt(slot.directory - 1);
@@ -506,23 +592,41 @@ uint32_t PackageCacheTable::Find(std::string_view path) const {
     return kNone;
 }
 
-uint32_t PackageCacheTable::FindFile(const Folder& folder, std::string_view name) {
-    size_t low = 0, high = folder.files.size() / sizeof(FileEntry);
-    while (low < high) {
-        const size_t middle = low + (high - low) / 2;
-        const auto file = RecordAt<FileEntry>(folder.files, middle);
-        const uint64_t at = file.nameOffset - folder.namesAt, size = file.packageAndSize & 0xff;
-        if (file.nameOffset < folder.namesAt || at > folder.names.size() ||
+std::string_view PackageCacheTable::NameOf(const Folder& folder, uint32_t file) {
+    const auto entry = RecordAt<FileEntry>(folder.files, file);
+    return std::string_view(folder.names)
+        .substr(entry.nameOffset - folder.namesAt, entry.packageAndSize & 0xff);
+}
+
+bool PackageCacheTable::IndexNames(Folder& folder) {
+    const size_t count = folder.files.size() / sizeof(FileEntry);
+    folder.table.assign(std::bit_ceil(std::max<size_t>(2, count * 2)), 0);
+    const uint64_t mask = folder.table.size() - 1;
+    for (size_t file = 0; file < count; ++file) {
+        const auto entry = RecordAt<FileEntry>(folder.files, file);
+        const uint64_t at = entry.nameOffset - uint64_t{folder.namesAt},
+                       size = entry.packageAndSize & 0xff;
+        if (entry.nameOffset < folder.namesAt || at > folder.names.size() ||
             size > folder.names.size() - at)
-            return kNone;
-        const int order = std::string_view(folder.names).substr(at, size).compare(name);
-        if (order == 0) return file.packageAndSize >> 8;
-        if (order < 0)
-            low = middle + 1;
-        else
-            high = middle;
+            return false;
+        const uint64_t hash = PathHash(NameOf(folder, static_cast<uint32_t>(file)), NameSeed());
+        uint64_t slot = hash & mask;
+        while (folder.table[slot] != 0) slot = (slot + 1) & mask;
+        folder.table[slot] = (hash >> 32 << 32) | (file + 1);
     }
-    return kNone;
+    return true;
+}
+
+uint32_t PackageCacheTable::FindFile(const Folder& folder, std::string_view name) {
+    if (folder.table.empty()) return kNone;
+    const uint64_t hash = PathHash(name, NameSeed()), mask = folder.table.size() - 1;
+    for (uint64_t at = hash & mask;; at = (at + 1) & mask) {
+        const uint64_t slot = folder.table[at];
+        if (slot == 0) return kNone;
+        const auto file = static_cast<uint32_t>(slot) - 1;
+        if (slot >> 32 == hash >> 32 && NameOf(folder, file) == name)
+            return RecordAt<FileEntry>(folder.files, file).packageAndSize >> 8;
+    }
 }
 
 std::shared_ptr<const PackageIndex> PackageIndexFromCache(std::string bytes,

@@ -10,7 +10,8 @@
 //                folder followed by the names of its files
 //   packages     name, version, architecture
 //   directories  a folder's text, the size of the names after it, its files' range in files
-//   slots        an open-addressing table of folders: the top half of the folder's hash and
+//   slots        an open-addressing table of folders (PathHash of the folder's text), at most
+//                half full and no run of used slots longer than 32: the top half of the hash and
 //                1 + its directory's place, 0 for none
 //   files        a file name (at most 255 bytes) and its package, sorted by name in each folder
 //   diverted     the diverted paths, each with the package that diverts it ("" for none)
@@ -77,6 +78,9 @@ std::shared_ptr<const PackageIndex> PackageIndexFromCache(std::string bytes,
 inline constexpr size_t kPackageCacheChecksumAt = 16;
 uint64_t PackageCacheChecksum(std::string_view bytes);
 
+// A 64-bit hash of text's bytes, 8 at a time; seed picks one of a family of them.
+uint64_t PathHash(std::string_view text, uint64_t seed);
+
 // The paths of a cache file, read as lookups need them. Thread-safe.
 class PackageCacheTable {
 public:
@@ -110,15 +114,20 @@ private:
         std::string names;
         uint64_t namesAt = 0;  // the strings' offset of names
         std::string files;     // its records of the files section
+        // Its files by name: an open-addressing table at most half full, a slot the top half of
+        // the name's hash << 32 | 1 + the file's place, 0 for none.
+        std::vector<uint64_t> table;
     };
     bool Read(uint64_t offset, uint64_t size, void* out) const;  // false when outside the file
     bool Fits(const Section& section, size_t recordSize) const;
     bool ReadRecords(const Section& section, size_t recordSize, std::string& out) const;
     bool ReadPackages(std::string_view head, std::vector<PackageRecord>& packages) const;
-    bool ReadDiverted(std::string_view head,
-                      std::unordered_map<std::string, std::string>& diverted) const;
+    bool ReadDiverted(std::string_view head, DivertedPaths& diverted) const;
     const Folder& FolderAt(uint32_t directory) const;  // with the lock held
     Folder ReadFolder(uint32_t directory) const;
+    bool SlotsValid() const;                 // the folder table as a writer of ours makes it
+    static bool IndexNames(Folder& folder);  // false when a name lies outside folder's names
+    static std::string_view NameOf(const Folder& folder, uint32_t file);
     static uint32_t FindFile(const Folder& folder, std::string_view name);
 
     int fd_ = -1;

@@ -20,8 +20,7 @@ namespace kv {
 PackageIndex::PackageIndex() = default;
 PackageIndex::~PackageIndex() = default;
 
-PackageIndex::PackageIndex(std::vector<PackageRecord> packages,
-                           std::unordered_map<std::string, std::string> diverted,
+PackageIndex::PackageIndex(std::vector<PackageRecord> packages, DivertedPaths diverted,
                            std::unique_ptr<const PackageCacheTable> table)
     : packages_(std::move(packages)), diverted_(std::move(diverted)), cached_(std::move(table)) {}
 
@@ -312,7 +311,7 @@ void PackageIndex::AddDiversions(std::string_view text) {
 
 void PackageIndex::KeepDiverter(Slot* kept, const Slot& entry) const {
     if (diverted_.empty()) return;
-    const auto diversion = diverted_.find(std::string(entry.text, entry.size));
+    const auto diversion = diverted_.find(std::string_view(entry.text, entry.size));
     if (diversion != diverted_.end() && diversion->second == packages_[entry.package].name)
         kept->package = entry.package;
 }
@@ -330,7 +329,7 @@ const PackageRecord* PackageIndex::Listed(std::string_view path) const {
 const PackageRecord* PackageIndex::Find(std::string_view path) const {
     const PackageRecord* owner = Listed(path);
     if (owner == nullptr || diverted_.empty()) return owner;
-    const auto diversion = diverted_.find(std::string(path));
+    const auto diversion = diverted_.find(path);
     if (diversion == diverted_.end()) return owner;
     return owner != nullptr && owner->name == diversion->second ? owner : nullptr;
 }

@@ -38,6 +38,13 @@ std::string MergedUsrAlias(std::string_view path);
 // be opened.
 bool ReadDatabaseFile(const std::string& path, size_t maxBytes, std::string& text);
 
+// Diverted paths and their packages, found by a view of a path without a copy of it.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using DivertedPaths = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
+
 class PackageIndex {
 public:
     // Bounds on what one index reads: a database beyond them is read up to them.
@@ -85,7 +92,7 @@ public:
     // What a cache file keeps of an index (PackageCache.h): the packages, the diverted paths and
     // each owned path with its package's place in Packages(), in no order.
     const std::vector<PackageRecord>& Packages() const { return packages_; }
-    const std::unordered_map<std::string, std::string>& Diverted() const { return diverted_; }
+    const DivertedPaths& Diverted() const { return diverted_; }
     template <typename Each>
     void ForEachPath(Each each) const {
         for (const Shard& shard : shards_)
@@ -94,8 +101,7 @@ public:
                     each(std::string_view(slot.text, slot.size), slot.package);
     }
     // An index over a cache file's table of paths, whose packages are packages.
-    PackageIndex(std::vector<PackageRecord> packages,
-                 std::unordered_map<std::string, std::string> diverted,
+    PackageIndex(std::vector<PackageRecord> packages, DivertedPaths diverted,
                  std::unique_ptr<const PackageCacheTable> table);
     PackageIndex();
     ~PackageIndex();
@@ -144,7 +150,7 @@ private:
     void KeepDiverter(Slot* kept, const Slot& entry) const;
     // The diverted paths: the path a diversion moves, with the package that diverts it, and where
     // it moves it to, with no package.
-    std::unordered_map<std::string, std::string> diverted_;
+    DivertedPaths diverted_;
     std::unique_ptr<const PackageCacheTable> cached_;  // the paths, when read from a cache
 };
 

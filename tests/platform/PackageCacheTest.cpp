@@ -198,6 +198,65 @@ TEST_F(PackageCacheTest, ACorruptTruncatedOrHostileCacheIsRebuilt) {
     }
 }
 
+// An index of one package listing 30 files in each of 300 folders (a table of 1,024 folder
+// slots).
+std::shared_ptr<const PackageIndex> ManyFolders() {
+    auto index = std::make_shared<PackageIndex>();
+    std::string list;
+    for (int folder = 0; folder < 300; ++folder)
+        for (int file = 0; file < 30; ++file)
+            list += "/usr/lib/f" + std::to_string(folder) + "/lib" + std::to_string(file) + ".so\n";
+    index->AddList("many", list);
+    return index;
+}
+
+uint64_t Field(const std::string& bytes, size_t offset) {
+    uint64_t value;
+    std::memcpy(&value, bytes.data() + offset, sizeof value);
+    return value;
+}
+
+TEST(PackageCacheTableTest, AFolderTableOfLongRunsOrTooFullIsRefused) {
+    const std::shared_ptr<const PackageIndex> built = ManyFolders();
+    const std::string valid = PackageCacheBytes(*built, "");
+    const auto cached = PackageIndexFromCache(valid, "", built->stamp);
+    ASSERT_NE(cached, nullptr);
+    for (const std::string& path :
+         {std::string("/usr/lib/f0/lib0.so"), std::string("/usr/lib/f299/lib29.so"),
+          std::string("/usr/lib/f299/lib30.so"), std::string("/usr/lib/f300/lib0.so")})
+        EXPECT_EQ(OwnerText(*cached, path), OwnerText(*built, path)) << path;
+    EXPECT_EQ(OwnerText(*cached, "/usr/lib/f7/lib7.so"), "many  ");
+
+    // The slots' (offset, count) at 248; a slot is (tag, 1 + directory).
+    const size_t slots = Field(valid, 248), count = Field(valid, 256);
+    ASSERT_EQ(count, 1024u);
+    // Every slot rewritten by used(place): directory 1 where it is true, none elsewhere.
+    const auto table = [&](const std::function<bool(size_t)>& used) {
+        std::string bytes = valid;
+        for (size_t at = 0; at < count; ++at) {
+            const uint32_t slot[2] = {0, used(at) ? 1u : 0u};
+            std::memcpy(bytes.data() + slots + at * sizeof slot, slot, sizeof slot);
+        }
+        return Sealed(std::move(bytes));
+    };
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a run of 33 slots", table([](size_t at) { return at < 33; })},
+        {"a run across the table's end",
+         table([&](size_t at) { return at < 17 || at >= count - 16; })},
+        {"more than half the slots used", table([](size_t at) { return at % 3 != 0; })},
+        {"a slot past the folders", Patched(valid, slots, uint64_t{301} << 32)},
+        {"a table smaller than its folders need", Patched(valid, 256, 512)},
+        {"a table larger than a writer makes", Patched(valid, 256, 16384)},
+    };
+    for (const auto& [what, bytes] : cases)
+        EXPECT_EQ(PackageIndexFromCache(bytes, "", built->stamp), nullptr) << what;
+    // Runs of 32, the longest a lookup walks, are a table of ours.
+    const auto runs =
+        PackageIndexFromCache(table([](size_t at) { return at % 64 < 32; }), "", built->stamp);
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(OwnerText(*runs, "/usr/lib/f0/lib0.so"), "");
+}
+
 TEST_F(PackageCacheTest, AFolderOthersMayWriteIsNotUsed) {
     std::filesystem::create_directories(Folder());
     chmod(Folder().c_str(), 0777);

@@ -279,14 +279,13 @@ PathSections MakePathSections(const std::vector<OwnedPath>& paths, Strings& stri
     std::vector<uint64_t> hashes;
     for (size_t i = 0; i < paths.size(); ++i) {
         const OwnedPath& path = paths[i];
+        if (path.folder.size() > kMaxFolder) continue;  // a folder no module lies in
         if (i == 0 || paths[i - 1].folder != path.folder) {
-            if (path.folder.size() > kMaxFolder) continue;
             hashes.push_back(FolderHash(path.folder));
             out.directories.push_back(
                 {strings.Add(path.folder), 0, static_cast<uint32_t>(out.files.size()), 0});
         }
         DirectoryEntry& directory = out.directories.back();
-        if (directory.text.size != path.folder.size()) continue;  // a folder left out
         ++directory.fileCount;
         directory.namesSize += static_cast<uint32_t>(path.name.size());
         out.files.push_back({strings.Add(path.name).offset,
@@ -506,9 +505,9 @@ std::shared_ptr<const PackageIndex> PackageCacheTable::Open(
         !table->Fits(table->directories_, sizeof(DirectoryEntry)) ||
         !table->Fits(table->files_, sizeof(FileEntry)) ||
         !table->ReadRecords(table->slots_, sizeof(Slot), table->slotBytes_) ||
-        !table->SlotsValid() || table->packages_.count >= kMaxPackages ||
-        header.headSize > table->strings_.count || header.rootOffset > UINT32_MAX ||
-        header.rootSize > UINT32_MAX)
+        !table->SlotsValid() || !table->DirectoriesValid() ||
+        table->packages_.count >= kMaxPackages || header.headSize > table->strings_.count ||
+        header.rootOffset > UINT32_MAX || header.rootSize > UINT32_MAX)
         return nullptr;
     head.resize(header.headSize);
     if (!table->Read(table->strings_.offset, head.size(), head.data())) return nullptr;
@@ -554,6 +553,18 @@ const PackageCacheTable::Folder& PackageCacheTable::FolderAt(uint32_t directory)
     auto found = folders_.find(directory);
     if (found == folders_.end()) found = folders_.emplace(directory, ReadFolder(directory)).first;
     return found->second;
+}
+
+bool PackageCacheTable::DirectoriesValid() const {
+    std::string records;
+    if (!ReadRecords(directories_, sizeof(DirectoryEntry), records)) return false;
+    uint64_t next = 0;
+    for (size_t d = 0; d < directories_.count; ++d) {
+        const auto entry = RecordAt<DirectoryEntry>(records, d);
+        if (entry.firstFile != next) return false;
+        next += entry.fileCount;
+    }
+    return next == files_.count;
 }
 
 bool PackageCacheTable::SlotsValid() const {

@@ -125,7 +125,10 @@ private:
     bool ReadDiverted(std::string_view head, DivertedPaths& diverted) const;
     const Folder& FolderAt(uint32_t directory) const;  // with the lock held
     Folder ReadFolder(uint32_t directory) const;
-    bool SlotsValid() const;                 // the folder table as a writer of ours makes it
+    bool SlotsValid() const;  // the folder table as a writer of ours makes it
+    // Each folder's files right after the folder before's and every file in one folder, so that
+    // the folders read hold no more than the file's files.
+    bool DirectoriesValid() const;
     static bool IndexNames(Folder& folder);  // false when a name lies outside folder's names
     static std::string_view NameOf(const Folder& folder, uint32_t file);
     static uint32_t FindFile(const Folder& folder, std::string_view name);

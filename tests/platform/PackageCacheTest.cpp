@@ -247,9 +247,20 @@ TEST(PackageCacheTableTest, AFolderTableOfLongRunsOrTooFullIsRefused) {
         {"a slot past the folders", Patched(valid, slots, uint64_t{301} << 32)},
         {"a table smaller than its folders need", Patched(valid, 256, 512)},
         {"a table larger than a writer makes", Patched(valid, 256, 16384)},
+        // The directories' (offset, count) at 232; a directory is (text, names' size, first
+        // file, file count): the second folder's files starting at the first's.
+        {"two folders of the same files", Patched(valid, Field(valid, 232) + 20 + 12, 0)},
     };
     for (const auto& [what, bytes] : cases)
         EXPECT_EQ(PackageIndexFromCache(bytes, "", built->stamp), nullptr) << what;
+    // A folder longer than a path may be is left out, wherever it falls among the folders.
+    PackageIndex longFolder;
+    longFolder.AddList("long", "/" + std::string(5000, 'x') + "/a\n/usr/lib/b\n");
+    const auto longCached = PackageIndexFromCache(PackageCacheBytes(longFolder, ""), "", {});
+    ASSERT_NE(longCached, nullptr);
+    EXPECT_EQ(OwnerText(*longCached, "/usr/lib/b"), "long  ");
+    EXPECT_EQ(longCached->PathCount(), 1u);
+
     // Runs of 32, the longest a lookup walks, are a table of ours.
     const auto runs =
         PackageIndexFromCache(table([](size_t at) { return at % 64 < 32; }), "", built->stamp);

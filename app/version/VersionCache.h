@@ -38,7 +38,8 @@ private:
         uint64_t build;  // the last build that asked for it
     };
 
-    bool Keepable(const FileStamp& stamp) const;
+    // Whether a version read from a file of that stamp, opened at openedNs, may be kept.
+    bool Keepable(const FileStamp& stamp, int64_t openedNs) const;
 
     int64_t settleNs_;
     size_t maxEntries_;

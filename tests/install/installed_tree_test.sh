@@ -46,6 +46,20 @@ layout=(bin/kelvane bin/kvlist lib/kelvane/libkelvaned.so share/applications/kel
     share/doc/kelvane/examples/kelvane.rules.yml)
 for file in "${layout[@]}"; do check "$file is installed" test -s "$prefix/$file"; done
 check "no library beside the programs" test ! -e "$prefix/bin/libkelvaned.so"
+# A run path of absolute folders and $ORIGIN only: the dynamic loader takes an empty or relative
+# element for a folder found from wherever the program is run, where anyone may put a library.
+runpath_is_safe() {
+    local runpath element elements
+    runpath=$(readelf -d "$1" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]$/\1/p')
+    case ":$runpath:" in *::*) return 1 ;; esac
+    IFS=: read -ra elements <<<"$runpath"
+    for element in "${elements[@]}"; do
+        case $element in /* | '$ORIGIN' | '$ORIGIN/'*) ;; *) return 1 ;; esac
+    done
+}
+for program in "$prefix/bin/kelvane" "$prefix/bin/kvlist" "$build/bin/kelvane" "$build/bin/kvlist"; do
+    check "$program has a run path of absolute folders" runpath_is_safe "$program"
+done
 check "no help file beside the programs" test ! -e "$prefix/bin/KELVANE.HLP"
 # A PNG file's width and height are the big-endian words at bytes 16 and 20.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }

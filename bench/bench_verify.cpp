@@ -1,7 +1,7 @@
 // Whether the loaded modules are their packages' files: `kvlist verify` cold (its kept sums
 // removed before each run, so that every packaged module is read and summed) and warm, against
 // `dpkg --verify` of the packages that own the modules and `kvlist list`, all run as the commands
-// they are in the same run.
+// they are in the same run; and the MD5 digest itself over a few MiB in memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Md5.h"
 #include "ModuleVerify.h"
 #include "PackageCache.h"
 #include "Timed.h"
@@ -57,6 +58,21 @@ void BM_DpkgVerify(benchmark::State& state) {
     kvbench::TimedQuietRun("dpkg", state, argv);
 }
 
+// The digest of 4 MiB of varied bytes, added as the file reader adds them: 256 KiB at a time.
+void BM_Md5(benchmark::State& state) {
+    std::vector<unsigned char> bytes(4 << 20);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<unsigned char>(i * 2654435761u >> 13);
+    constexpr size_t kPiece = 256 * 1024;
+    for (auto _ : state) {
+        kv::Md5 md5;
+        for (size_t at = 0; at < bytes.size(); at += kPiece) md5.Add(bytes.data() + at, kPiece);
+        benchmark::DoNotOptimize(md5.Final());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+BENCHMARK(BM_Md5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KvlistVerifyCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DpkgVerify)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KvlistVerifyWarm)->Unit(benchmark::kMillisecond);

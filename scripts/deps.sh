@@ -3,7 +3,7 @@
 # directly as root, through sudo otherwise; without either it names the packages and the command.
 set -euo pipefail
 build_packages=(cmake g++ make pkgconf qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-    libelf-dev liblzma-dev libzstd-dev zlib1g-dev libssl-dev
+    libelf-dev liblzma-dev libzstd-dev zlib1g-dev
     libbenchmark-dev nlohmann-json3-dev libcli11-dev clang libclang-rt-14-dev lsof poppler-utils
     librsvg2-bin dpkg-dev time)
 # The metrics' tests: promtool checks the text and the rules, node_exporter and Prometheus run

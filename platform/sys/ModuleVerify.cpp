@@ -241,7 +241,6 @@ bool ReadSums(const std::vector<ModuleInfo>& modules, const std::vector<ModuleVe
             reads.push_back(i);
     if (reads.empty()) return false;
     ReadBudget budget(settings.budget);
-    PrepareFileSums();
     const unsigned cores = settings.threads != 0
                                ? settings.threads
                                : std::max(1u, std::thread::hardware_concurrency());

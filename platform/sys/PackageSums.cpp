@@ -1,8 +1,6 @@
 #include "PackageSums.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "FileDescriptor.h"
+#include "Md5.h"
 #include "SmallFile.h"
 
 namespace kv {
@@ -48,29 +47,10 @@ void TakeIdentity(const struct stat& st, FileSum& file) {
     if (!file.regular) file.reason = "not a regular file";
 }
 
-struct DigestContext {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    ~DigestContext() { EVP_MD_CTX_free(context); }
-};
-
-std::string Hex(const unsigned char* bytes, unsigned size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned i = 0; i < size; ++i) {
-        hex += kDigits[bytes[i] >> 4];
-        hex += kDigits[bytes[i] & 15];
-    }
-    return hex;
-}
-
 // The MD5 sum of the size bytes of fd, or a reason; a file that is longer or shorter than size
 // changed while it was read.
 std::string SumDescriptor(int fd, int64_t size, std::string& reason) {
-    DigestContext digest;
-    if (digest.context == nullptr || EVP_DigestInit_ex(digest.context, EVP_md5(), nullptr) != 1) {
-        reason = "no MD5 digest in the system's crypto library";
-        return {};
-    }
+    Md5 digest;
     constexpr size_t kPiece = 256 * 1024;
     const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
     int64_t left = size;
@@ -86,16 +66,13 @@ std::string SumDescriptor(int fd, int64_t size, std::string& reason) {
         if (n == 0) break;
         left -= n;
         if (left < 0) break;
-        EVP_DigestUpdate(digest.context, buffer.get(), static_cast<size_t>(n));
+        digest.Add(buffer.get(), static_cast<size_t>(n));
     }
     if (left != 0) {
         reason = "the file changed while it was read";
         return {};
     }
-    unsigned char sum[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_DigestFinal_ex(digest.context, sum, &length);
-    return Hex(sum, length);
+    return digest.FinalHex();
 }
 
 }  // namespace
@@ -172,10 +149,6 @@ FileSum FileIdentityOf(const std::string& path) {
     }
     TakeIdentity(st, file);
     return file;
-}
-
-void PrepareFileSums() {
-    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
 }
 
 FileSum ReadFileSum(const std::string& path, ReadBudget& budget) {

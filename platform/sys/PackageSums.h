@@ -59,9 +59,4 @@ private:
 // is left of budget.
 FileSum ReadFileSum(const std::string& path, ReadBudget& budget);
 
-// Sets the crypto library up on the calling thread, before threads of a pool sum files: its
-// set-up keeps per-thread state for the thread that runs it, which a pool's thread would leave
-// behind when it ends.
-void PrepareFileSums();
-
 }  // namespace kv

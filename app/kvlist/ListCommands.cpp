@@ -8,6 +8,7 @@
 #include "CompareLists.h"
 #include "ListGrid.h"
 #include "ListOutput.h"
+#include "PackageIndex.h"
 #include "PathText.h"
 #include "PlainList.h"
 #include "ReportMessage.h"
@@ -21,7 +22,9 @@ struct CompareOptions {
     ListOutput output;
 };
 
+// The package index is asked for first, so that reading it runs beside all the rest of the build.
 bool BuildCurrent(PlainList& list) {
+    StartPackageIndex();
     SetupListGrid(list.Grid(), list, kKindMain);
     return BuildCurrentList(list);
 }

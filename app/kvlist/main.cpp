@@ -1,10 +1,14 @@
 // kvlist COMMAND [OPTIONS] [ARGS...]: Kelvane's views of the system's modules for scripts and
 // terminals. A command joins by its Add function in kCommands.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "PackageIndex.h"
 #include "ReplacedCodeText.h"
 
 namespace kv {
@@ -25,6 +29,20 @@ int ReportParseError(CLI::App& kvlist, const CLI::ParseError& error) {
     if (!extra.empty() && !extra.front().starts_with('-'))
         return UsageError(kvlist, "unknown command '" + extra.front() + "'");
     return UsageError(kvlist, error.what());
+}
+
+// Leaves once the command is done: its output written out and the package index's worker ended,
+// but without the destructors of the program's statics (the walk's idle threads, the walk's
+// library, Qt's globals), which take longer than the end of the process takes to free them all.
+// Output that could not be written is a failure, whichever command wrote it.
+[[noreturn]] void Finish(int status) {
+    FinishPackageIndex();
+    if (std::fflush(stdout) != 0 && status == kExitOk) {
+        std::fprintf(stderr, "kvlist: could not write the output: %s\n", std::strerror(errno));
+        status = kExitFailed;
+    }
+    std::fflush(stderr);
+    std::_Exit(status);
 }
 
 }  // namespace
@@ -63,7 +81,7 @@ int main(int argc, char** argv) {
         return kv::ReportParseError(kvlist, error);
     }
     for (const kv::Command& command : commands) {
-        if (command.app->parsed()) return command.run();
+        if (command.app->parsed()) kv::Finish(command.run());
     }
     return kv::kExitUsage;
 }

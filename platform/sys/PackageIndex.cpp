@@ -467,4 +467,13 @@ std::shared_ptr<const PackageIndex> CurrentPackageIndex() {
     return program.index;
 }
 
+void FinishPackageIndex() {
+    ProgramIndex& program = Program();
+    std::unique_lock<std::mutex> lock(program.mutex);
+    program.built.wait(lock, [&] { return !program.building; });
+    std::thread worker = std::move(program.worker);
+    lock.unlock();
+    if (worker.joinable()) worker.join();
+}
+
 }  // namespace kv

@@ -158,7 +158,8 @@ private:
 // that the first list build finds it ready): from the cache file when that holds the database as
 // it is now, else built from the database and kept in a new cache file for the next run.
 // CurrentPackageIndex waits for that worker, and gets the index again when the database has
-// changed since. Thread-safe.
+// changed since. FinishPackageIndex waits for the worker to end, so that a cache file it is
+// writing is whole before the program leaves without its statics' destructors. Thread-safe.
 // Tests: the database's root and the cache's folder ("" for none); by default kPackageDatabase
 // and DefaultPackageCacheFolder().
 void SetPackageDatabase(const std::string& root, const std::string& cacheFolder = "");
@@ -166,5 +167,6 @@ std::string PackageDatabase();
 std::string PackageCacheFolder();
 void StartPackageIndex();
 std::shared_ptr<const PackageIndex> CurrentPackageIndex();
+void FinishPackageIndex();
 
 }  // namespace kv

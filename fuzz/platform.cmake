@@ -6,7 +6,7 @@ target_link_libraries(fuzz_sysinfo PRIVATE kelvane_platform)
 kelvane_add_fuzzer(package_index FuzzPackageIndex.cpp)
 target_link_libraries(fuzz_package_index PRIVATE kelvane_platform)
 kelvane_add_fuzzer(elf_reader FuzzElfReader.cpp)
-target_link_libraries(fuzz_elf_reader PRIVATE kelvane_platform_elf)
+target_link_libraries(fuzz_elf_reader PRIVATE kelvane_elf_reader)
 # The readers behind kvlist stale: the package log (plain files through the folder's reader) and
 # the cgroup lines of a process.
 kelvane_add_fuzzer(package_log FuzzPackageLog.cpp)

@@ -1,16 +1,14 @@
 #include "ElfReader.h"
 
-#include <fcntl.h>
 #include <gelf.h>
 #include <lzma.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <zstd.h>
 #include <zstd_errors.h>
 
-#include <cerrno>
 #include <cstring>
 #include <unordered_map>
+
+#include "ElfFileHead.h"
 
 namespace kv {
 
@@ -64,20 +62,11 @@ struct ElfBytes {
 
     // Up to want bytes at offset into out; how many there were.
     size_t ReadAt(uint64_t offset, size_t want, char* out) const {
+        if (fd >= 0) return ReadFileAt(fd, size, offset, want, out);
         if (offset >= size) return 0;
         want = static_cast<size_t>(std::min<uint64_t>(want, size - offset));
-        if (fd < 0) {
-            std::memcpy(out, image.data() + offset, want);
-            return want;
-        }
-        size_t got = 0;
-        while (got < want) {
-            const ssize_t n = pread(fd, out + got, want - got, static_cast<off_t>(offset + got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<size_t>(n);
-        }
-        return got;
+        std::memcpy(out, image.data() + offset, want);
+        return want;
     }
 };
 
@@ -371,11 +360,6 @@ bool ReadAll(int fd, uint64_t fileSize, size_t maxBytes, std::string* out) {
     return true;
 }
 
-struct FdCloser {
-    int fd;
-    ~FdCloser() { close(fd); }
-};
-
 // A packed module: its bytes and what they unpack to are paid for from the same budget.
 ElfFacts ReadPackedFile(int fd, uint64_t fileSize, bool xz) {
     Budget budget(kMaxElfBytes);
@@ -391,45 +375,7 @@ ElfFacts ReadPackedFile(int fd, uint64_t fileSize, bool xz) {
     return ReadFacts(ElfBytes{image.View(), -1, image.size}, budget);
 }
 
-// The file at path opened without waiting (a FIFO or a terminal never blocks the open), or -1;
-// only a regular file is kept, with its size.
-int OpenRegular(const std::string& path, uint64_t* size, std::string* problem) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        *problem = std::string("The file cannot be opened: ") + std::strerror(errno);
-        return -1;
-    }
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        *problem = "The file is not a regular file";
-        return -1;
-    }
-    *size = static_cast<uint64_t>(st.st_size);
-    return fd;
-}
-
-std::string_view Head(int fd, uint64_t size, char (&head)[8]) {
-    return {head, ElfBytes{{}, fd, size}.ReadAt(0, sizeof head, head)};
-}
-
 }  // namespace
-
-bool IsElfMagic(std::string_view bytes) {
-    return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view(
-                                                          "\x7f"
-                                                          "ELF",
-                                                          4);
-}
-bool IsXzMagic(std::string_view bytes) {
-    return bytes.size() >= 6 && bytes.substr(0, 6) == std::string_view(
-                                                          "\xfd"
-                                                          "7zXZ\0",
-                                                          6);
-}
-bool IsZstdMagic(std::string_view bytes) {
-    return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\x28\xb5\x2f\xfd", 4);
-}
 
 // The output buffer is allocated once at maxBytes and filled from its start: only the pages
 // written are ever in memory, and nothing is copied as it grows.
@@ -496,17 +442,6 @@ ElfFacts ReadElfFile(const std::string& path) {
     if (xz || zstd) return ReadPackedFile(fd, size, xz);
     if (!IsElfMagic(magic)) return Problem("The file is not an ELF file");
     return ReadFacts(ElfBytes{{}, fd, size}, Budget(kMaxElfBytes));
-}
-
-bool IsElfOrPackedFile(const std::string& path) {
-    uint64_t size = 0;
-    std::string problem;
-    const int fd = OpenRegular(path, &size, &problem);
-    if (fd < 0) return false;
-    const FdCloser closer{fd};
-    char head[8];
-    const std::string_view magic = Head(fd, size, head);
-    return IsElfMagic(magic) || IsXzMagic(magic) || IsZstdMagic(magic);
 }
 
 }  // namespace kv

@@ -38,7 +38,8 @@ fi
 mkdir -p "$work/elsewhere"
 cd "$work/elsewhere"
 
-layout=(bin/kelvane bin/kvlist lib/kelvane/libkelvaned.so share/applications/kelvane.desktop
+layout=(bin/kelvane bin/kvlist lib/kelvane/libkelvaned.so lib/kelvane/libkelvane-elf.so
+    share/applications/kelvane.desktop
     share/icons/hicolor/scalable/apps/kelvane.svg share/icons/hicolor/16x16/apps/kelvane.png
     share/icons/hicolor/32x32/apps/kelvane.png share/icons/hicolor/48x48/apps/kelvane.png
     share/man/man1/kelvane.1.gz share/man/man1/kvlist.1.gz share/kelvane/KELVANE.HLP
@@ -60,6 +61,14 @@ runpath_is_safe() {
 for program in "$prefix/bin/kelvane" "$prefix/bin/kvlist" "$build/bin/kelvane" "$build/bin/kvlist"; do
     check "$program has a run path of absolute folders" runpath_is_safe "$program"
 done
+# The ELF reader's libraries are loaded with lib/kelvane/libkelvane-elf.so, when a file's ELF
+# facts are first read, not by every start of the programs.
+needs_no_elf_libraries() {
+    ! readelf -d "$1" | grep -E '\(NEEDED\).*\[(libelf|liblzma|libzstd)\.so'
+}
+for program in "$prefix/bin/kelvane" "$prefix/bin/kvlist"; do
+    check "$program does not need the ELF reader's libraries" needs_no_elf_libraries "$program"
+done
 check "no help file beside the programs" test ! -e "$prefix/bin/KELVANE.HLP"
 # A PNG file's width and height are the big-endian words at bytes 16 and 20.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
@@ -78,6 +87,8 @@ check "kvlist list maps the installed library" \
 check "kvlist version reads a file" bash -c '"$1/bin/kvlist" version --json /bin/sh |
     grep -q "\"status\":-1,\"message\":\"A version resource was not found in this module.\""' 2>/dev/null \
     - "$prefix"
+check "kvlist info reads ELF facts through the installed library" bash -c \
+    '"$1/bin/kvlist" info /bin/sh | grep -qE "^ELF Class: ELF(32|64)$"' - "$prefix"
 check "kvlist --version" bash -c '[ "$("$1/bin/kvlist" --version)" = "kvlist 3.0.0.3" ]' - "$prefix"
 
 # The manual page names every command and every option that kvlist's own help shows.

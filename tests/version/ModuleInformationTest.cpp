@@ -451,6 +451,34 @@ TEST(KvlistInfoTest, OneBlockAFileItsProblemsAndTheExitStatus) {
     EXPECT_EQ(kv::test::RunCommand(kvlist).status, 2);
 }
 
+// A kvlist whose ELF reader library is missing or damaged still runs: each file's facts give way
+// to one line that says why the library could not be loaded, with the loader's own text.
+TEST(KvlistInfoTest, WithoutItsElfReaderLibraryEachFileSaysSo) {
+    kv::test::TempDir dir;
+    std::filesystem::create_directories(dir.File("bin"));
+    std::filesystem::copy_file(std::string(KELVANE_BIN_DIR) + "/kvlist", dir.File("bin/kvlist"));
+    const std::string module = std::string(KELVANE_BIN_DIR) + "/kvtest.ko";
+    const std::string run = dir.File("bin/kvlist") + " info " + INFO_PROBE + " " + module;
+    const std::string cannot = "The ELF reader libkelvane-elf.so could not be loaded: ";
+    const struct {
+        const char* library;  // what lib/kelvane/libkelvane-elf.so holds; none when null
+        std::string reason;
+    } cases[] = {
+        {nullptr, "libkelvane-elf.so is neither there nor in the program's run path"},
+        {"not a library", dir.File("bin/../lib/kelvane/libkelvane-elf.so")},
+    };
+    for (const auto& c : cases) {
+        if (c.library != nullptr)
+            kv::test::WriteFile(dir.File("lib/kelvane/libkelvane-elf.so"), c.library);
+        const kv::test::CommandOutcome outcome = kv::test::RunCommand(run);
+        EXPECT_EQ(outcome.status, 1) << outcome.err;
+        for (const std::string& path : {std::string(INFO_PROBE), module}) {
+            EXPECT_NE(outcome.err.find(path + ": " + cannot + c.reason), std::string::npos)
+                << outcome.err;
+        }
+    }
+}
+
 // kvlist info of a library of a package built by the test: verified while it is its package's
 // file (also through a link to it, as a library's SONAME names it), modified once changed, with the
 // package and both sums in the text and in the JSON.

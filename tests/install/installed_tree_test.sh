@@ -89,6 +89,15 @@ check "kvlist version reads a file" bash -c '"$1/bin/kvlist" version --json /bin
     - "$prefix"
 check "kvlist info reads ELF facts through the installed library" bash -c \
     '"$1/bin/kvlist" info /bin/sh | grep -qE "^ELF Class: ELF(32|64)$"' - "$prefix"
+# The loader's own account of the files it loads: kvlist list reads no ELF facts.
+loads_elf_reader() {
+    local loaded
+    loaded=$(LD_DEBUG=files "$@" 2>&1 >/dev/null)
+    grep -qE "file=[^ ]*/libkelvane-elf\.so " <<<"$loaded"
+}
+loads_no_elf_reader() { ! loads_elf_reader "$@"; }
+check "kvlist info loads the ELF reader" loads_elf_reader "$prefix/bin/kvlist" info /bin/sh
+check "kvlist list does not load the ELF reader" loads_no_elf_reader "$prefix/bin/kvlist" list
 check "kvlist --version" bash -c '[ "$("$1/bin/kvlist" --version)" = "kvlist 3.0.0.3" ]' - "$prefix"
 
 # The manual page names every command and every option that kvlist's own help shows.

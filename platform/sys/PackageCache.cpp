@@ -555,14 +555,22 @@ const PackageCacheTable::Folder& PackageCacheTable::FolderAt(uint32_t directory)
     return found->second;
 }
 
+// The directories are read a piece at a time into one small buffer: on a real system they are a
+// quarter of a megabyte, whose fresh pages would cost more to fault in than the reads.
 bool PackageCacheTable::DirectoriesValid() const {
-    std::string records;
-    if (!ReadRecords(directories_, sizeof(DirectoryEntry), records)) return false;
+    if (!Fits(directories_, sizeof(DirectoryEntry))) return false;
+    DirectoryEntry piece[1024];
     uint64_t next = 0;
-    for (size_t d = 0; d < directories_.count; ++d) {
-        const auto entry = RecordAt<DirectoryEntry>(records, d);
-        if (entry.firstFile != next) return false;
-        next += entry.fileCount;
+    for (uint64_t d = 0; d < directories_.count;) {
+        const uint64_t n = std::min<uint64_t>(std::size(piece), directories_.count - d);
+        if (!Read(directories_.offset + d * sizeof(DirectoryEntry), n * sizeof(DirectoryEntry),
+                  piece))
+            return false;
+        for (uint64_t i = 0; i < n; ++i) {
+            if (piece[i].firstFile != next) return false;
+            next += piece[i].fileCount;
+        }
+        d += n;
     }
     return next == files_.count;
 }

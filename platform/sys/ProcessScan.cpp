@@ -186,6 +186,7 @@ void ProcessScanner::Count(MappedFile& file, pid_t pid) {
 ProcessScanner::Outcome ProcessScanner::ScanByQuery(int fd, pid_t pid, uint32_t* mappings) {
     bool fontEngine = false;
     const Outcome code = QueryMappings(fd, pid, QueryFilter::kCode, mappings, &fontEngine);
+    if (code == Outcome::kGone) return Outcome::kEmpty;  // nothing else to ask either
     if (code == Outcome::kUnsupported || (code == Outcome::kRead && !fontEngine)) return code;
     const Outcome all = QueryMappings(fd, pid, QueryFilter::kFileBacked, mappings, &fontEngine);
     return code == Outcome::kRead ? code : all;
@@ -208,6 +209,7 @@ ProcessScanner::Outcome ProcessScanner::QueryMappings(int fd, pid_t pid, QueryFi
     for (;; previous = m) {
         QueryStatus status = QueryMapping(fd, addr, &m, filter, *nameNext ? &name_ : nullptr);
         if (status == QueryStatus::kUnsupported && !any) return Outcome::kUnsupported;
+        if (status == QueryStatus::kFailed && !any) return Outcome::kGone;
         if (status != QueryStatus::kFound || m.end <= addr) break;
         ++*mappings;
         addr = m.end;

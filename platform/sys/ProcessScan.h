@@ -128,7 +128,8 @@ public:
     std::vector<ReplacedProcess>& Replaced() { return replaced_; }
 
 private:
-    enum class Outcome { kRead, kEmpty, kUnsupported };
+    // kGone: the first query found no memory to read (a kernel thread, or a process that ended).
+    enum class Outcome { kRead, kEmpty, kUnsupported, kGone };
     Outcome ScanByQuery(int fd, pid_t pid, uint32_t* mappings);
     Outcome QueryMappings(int fd, pid_t pid, QueryFilter filter, uint32_t* mappings,
                           bool* fontEngine);

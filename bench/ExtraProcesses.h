@@ -50,8 +50,8 @@ class ExtraProcesses {
 public:
     // Each process maps one group of five distinct libraries; every mapper writes a word to its
     // standard output once it has them, so Start returns when all are mapped.
-    void Start() {
-        if (!pids_.empty()) return;
+    void Start(int count = ExtraProcessCount()) {
+        if (!pids_.empty() || count <= 0) return;
         std::string pattern = (std::filesystem::temp_directory_path() / "kvbench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) return;
         dir_ = pattern;
@@ -64,7 +64,7 @@ public:
         if (pipe2(ready, O_CLOEXEC) != 0) return;
         std::mt19937 random(7);
         constexpr unsigned kGroups = kDistinctLibraries / kLibrariesPerProcess;
-        for (int p = 0, n = ExtraProcessCount(); p < n; ++p) {
+        for (int p = 0; p < count; ++p) {
             std::vector<std::string> args{WALK_MAPPER, "--sleep"};
             const unsigned group = static_cast<unsigned>(random() % kGroups);
             for (unsigned k = 0; k < kLibrariesPerProcess; ++k)

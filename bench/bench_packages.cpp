@@ -3,7 +3,9 @@
 // of the current list through libkelvaned.so with the index warm against one without a package
 // database; writing and reading the index's cache file; and `kvlist list` with no cache (the
 // first run after an upgrade) and with it, beside `cat /proc/[0-9]*/maps`, with the CPU and peak
-// memory of each run, measured in the same run.
+// memory of each run, measured in the same run; the warm run and the floor again with the system
+// topped up with small processes to the base count of processes (kBaseProcesses), as a desktop or
+// server has them, where this machine may have far fewer.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "BuildList.h"
+#include "ExtraProcesses.h"
 #include "KvBinding.h"
 #include "ListGrid.h"
 #include "ModuleSource.h"
@@ -137,11 +140,13 @@ void BM_CacheRead(benchmark::State& state) {
 }
 
 // Runs argv as kvbench::MeasuredRun does, its peak memory written beside the cache folder.
+// Its key has gKeySuffix after it: " at base" for the runs among the added processes.
+std::string gKeySuffix;
 template <typename Prepare>
 void MeasuredRun(const char* key, benchmark::State& state, std::vector<char*> argv,
                  Prepare prepare) {
     static const std::string peakFile = CacheFolder() + ".peak";
-    kvbench::MeasuredRun(key, state, peakFile, std::move(argv), prepare);
+    kvbench::MeasuredRun((key + gKeySuffix).c_str(), state, peakFile, std::move(argv), prepare);
 }
 
 // kvlist list --format json with the cache removed before each run (cold) or kept (warm).
@@ -164,6 +169,29 @@ void BM_CatFloor(benchmark::State& state) {
                 [] {});
 }
 
+// The processes of /proc now.
+int ProcessCount() {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        count += !name.empty() && std::all_of(name.begin(), name.end(), ::isdigit);
+    }
+    return count;
+}
+
+constexpr int kBaseProcesses = 250;
+kvbench::ExtraProcesses gExtra;
+
+// Runs the benchmark given with processes added up to kBaseProcesses.
+template <void (*Measured)(benchmark::State&)>
+void AtBase(benchmark::State& state) {
+    gExtra.Start(kBaseProcesses - ProcessCount());
+    state.counters["processes"] = ProcessCount();
+    gKeySuffix = " at base";
+    Measured(state);
+    gKeySuffix.clear();
+}
+
 BENCHMARK(BM_IndexBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupEveryModule)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DpkgSearch)->Unit(benchmark::kMillisecond);
@@ -176,6 +204,12 @@ BENCHMARK(BM_CatFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KvlistList)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KvlistList)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(AtBase<BM_CatFloor>)->Name("BM_CatFloorAtBase")->Unit(benchmark::kMillisecond);
+BENCHMARK(AtBase<BM_KvlistList>)
+    ->Name("BM_KvlistListAtBase")
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AtBase<BM_CatFloor>)->Name("BM_CatFloorAtBase")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -185,6 +219,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gExtra.Stop();
     const double build = gSeconds["build"], dpkg = gSeconds["dpkg"];
     if (build > 0 && dpkg > 0)
         std::printf("index build %.2f ms, dpkg -S %.2f ms: %.1f x faster (target at least 5 x)\n",
@@ -201,18 +236,22 @@ int main(int argc, char** argv) {
             "the version step of a build (status check and every lookup) %.3f ms, "
             "%.2f %% of a build without versions\n",
             step * 1e3, step / build * 100);
-    for (const char* key : {"kvlist cold", "kvlist warm", "cat"})
+    for (const char* key :
+         {"kvlist cold", "kvlist warm", "cat", "kvlist warm at base", "cat at base"})
         if (gSeconds[key] > 0)
-            std::printf("%-12s wall %.1f ms, CPU %.1f ms, peak RSS %.1f MB\n", key,
+            std::printf("%-20s wall %.1f ms, CPU %.1f ms, peak RSS %.1f MB\n", key,
                         gSeconds[key] * 1e3, gSeconds[std::string(key) + " cpu"] * 1e3,
                         gSeconds[std::string(key) + " rss"]);
-    const double warm = gSeconds["kvlist warm"], floor = gSeconds["cat"];
-    if (warm > 0 && floor > 0)
-        std::printf(
-            "kvlist list with the cache %.2f x the cat floor (target at most 1), peak RSS %.1f MB "
-            "(target at most 15); the cache written in %.1f ms, read with every lookup in %.2f "
-            "ms\n",
-            warm / floor, gSeconds["kvlist warm rss"], gSeconds["cache write"] * 1e3,
-            gSeconds["cache read"] * 1e3);
+    for (const std::string at : {"", " at base"}) {
+        const double warm = gSeconds["kvlist warm" + at], floor = gSeconds["cat" + at];
+        if (warm > 0 && floor > 0)
+            std::printf(
+                "kvlist list with the cache%s %.2f x the cat floor (target at most 1), "
+                "peak RSS %.1f MB (target at most 15)\n",
+                at.c_str(), warm / floor, gSeconds["kvlist warm" + at + " rss"]);
+    }
+    if (gSeconds["cache write"] > 0 && gSeconds["cache read"] > 0)
+        std::printf("the cache written in %.1f ms, read with every lookup in %.2f ms\n",
+                    gSeconds["cache write"] * 1e3, gSeconds["cache read"] * 1e3);
     return 0;
 }

@@ -109,7 +109,9 @@ void BM_FillMarkedGrid100k(benchmark::State& state) {
 }
 BENCHMARK(BM_FillMarkedGrid100k)->Unit(benchmark::kMillisecond);
 
-// The same into a grid that a view shows: the view is hidden while the rows go in, shown once.
+// The same into a grid that a view shows, as a list window fills it: the view is hidden while the
+// rows go in, shown once. Arg 0: every type shown; 1: DLL only, the rows' types kept (a Show box
+// ticked).
 void BM_FillGrid100kShown(benchmark::State& state) {
     const kv::RowList& rows = HundredThousandRowList();
     kv::GridModel grid(2, kv::kListColumns);
@@ -118,13 +120,20 @@ void BM_FillGrid100kShown(benchmark::State& state) {
     view.SetGrid(&grid);
     view.show();
     QApplication::processEvents();
+    const QString filter = state.range(0) != 0 ? QStringLiteral("DLL") : kv::kAllTypes;
+    kv::RowTypes types;
+    types.Of(rows);
+    const auto start = Clock::now();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(kv::FillGrid(grid, rows, kv::kAllTypes));
+        benchmark::DoNotOptimize(kv::FillGrid(grid, rows, types, filter));
         QApplication::processEvents();  // the one repaint
     }
+    gSeconds["shown" + std::to_string(state.range(0))] =
+        std::chrono::duration<double>(Clock::now() - start).count() /
+        static_cast<double>(state.iterations());
     state.counters["rows"] = grid.Rows() - 1;
 }
-BENCHMARK(BM_FillGrid100kShown)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillGrid100kShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What fitting Name and Path to 100,000 filled rows costs a list window: the pass that finds the
 // longest cells of both columns and their measuring (a plain list measures by length).
@@ -226,15 +235,23 @@ void PrintRatio(const std::string& suffix) {
                 suffix.c_str(), refresh * 1e3, walk * 1e3, refresh / walk);
 }
 
+// The grid alone shares the list's rows where every type is shown, so that fill reads no row:
+// a filter's cost is given a row, and against the fill a window shows.
 void PrintFillRatios() {
-    const double all = gSeconds["fill0"];
-    if (all <= 0) return;
+    const double all = gSeconds["fill0"], filtered = gSeconds["fill1"];
+    if (all > 0 && filtered > 0) {
+        std::printf(
+            "fill of 100,000 rows into the grid: every type %.3f ms, filtered to DLL %.3f ms "
+            "(%.1f ns a row), typed anew %.2f ms, one in ten marked %.2f ms\n",
+            all * 1e3, filtered * 1e3, filtered / kRows * 1e9, gSeconds["fill2"] * 1e3,
+            gSeconds["fillMarked"] * 1e3);
+    }
+    const double shownAll = gSeconds["shown0"], shownFiltered = gSeconds["shown1"];
+    if (shownAll <= 0 || shownFiltered <= 0) return;
     std::printf(
-        "fill of 100,000 rows filtered to DLL: %.2f x the unfiltered (target at most "
-        "1.2 x), typed anew %.2f x\n",
-        gSeconds["fill1"] / all, gSeconds["fill2"] / all);
-    std::printf("fill of 100,000 rows, one in ten marked: %.2f x the unmarked\n",
-                gSeconds["fillMarked"] / all);
+        "fill of 100,000 rows shown in a view: filtered to DLL %.2f ms, %.2f x every type's "
+        "%.2f ms (target at most 1.2 x)\n",
+        shownFiltered * 1e3, shownFiltered / shownAll, shownAll * 1e3);
 }
 
 }  // namespace

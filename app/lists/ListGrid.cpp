@@ -76,10 +76,9 @@ QString FillGrid(GridModel& grid, const RowList& rows, RowTypes& types, const QS
         if (count == rows.size()) {
             shown = rows;
         } else {
-            shown.reserve(count);
-            for (qsizetype i = 0; i < rows.size(); ++i) {
-                if (boxes[typeOf[static_cast<size_t>(i)]]) shown.AppendRowOf(rows, i);
-            }
+            shown = RowList::RowsOf(rows, count, [&boxes, &typeOf](qsizetype i) {
+                return boxes[typeOf[static_cast<size_t>(i)]];
+            });
         }
     }
     grid.SetRows(1);

@@ -165,8 +165,12 @@ void GridModel::AddItems(const RowList& texts) {
     } else {
         rows_.append(texts);
     }
-    marks_.reserve(marks_.size() + static_cast<size_t>(texts.size()));
-    for (qsizetype i = from; i < rows_.size(); ++i) marks_.push_back(MarkOfRow(i));
+    if (markReader_ == nullptr) {
+        marks_.resize(marks_.size() + static_cast<size_t>(texts.size()), 0);
+    } else {
+        marks_.reserve(marks_.size() + static_cast<size_t>(texts.size()));
+        for (qsizetype i = from; i < rows_.size(); ++i) marks_.push_back(MarkOfRow(i));
+    }
     endResetModel();
     // A reset drops whatever the view kept; let it take the grid's state again.
     emit currentCellChanged();

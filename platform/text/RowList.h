@@ -63,6 +63,11 @@ public:
     // Appends row i of from, sharing its text when both lists share a store (or this one is
     // empty), copying it otherwise.
     void AppendRowOf(const RowList& from, qsizetype i);
+    // The rows i of from for which keep(i) holds, in their order, sharing from's text; count is
+    // how many keep will take, so that the list is made once at its size (a wrong count costs
+    // only memory: never more than count rows are taken).
+    template <typename Keep>
+    static RowList RowsOf(const RowList& from, qsizetype count, Keep keep);
     void Set(qsizetype i, const QString& row);
     void reserve(qsizetype rows) { offsets_.reserve(rows); }
     void clear();
@@ -150,6 +155,24 @@ inline void RowList::ReadInto(qsizetype i, QString& out) const {
         out.resize(0);
         out.append(text);
     });
+}
+
+template <typename Keep>
+RowList RowList::RowsOf(const RowList& from, qsizetype count, Keep keep) {
+    RowList rows;
+    if (count <= 0) return rows;
+    rows.store_ = from.store_;
+    rows.offsets_.resize(count);
+    uint32_t* out = rows.offsets_.data();
+    const uint32_t* const first = out;
+    const uint32_t* const last = out + count;
+    const uint32_t* in = from.offsets_.constData();
+    for (qsizetype i = 0; i < from.size() && out != last; ++i) {
+        if (keep(i)) *out++ = in[i];
+    }
+    if (out == first) return {};  // a list without rows keeps no store
+    rows.offsets_.resize(out - first);
+    return rows;
 }
 
 template <typename Predicate>

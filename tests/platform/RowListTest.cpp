@@ -86,6 +86,36 @@ TEST(RowListTest, ListsMadeOfAnothersRowsShareItsTextAndNeverSeeItsChanges) {
     EXPECT_TRUE(mixed == QStringList({"first", MixedRows()[2], "x", "y"}));
 }
 
+// A filter's rows: taken in order by a predicate, never more than the count given, sharing the
+// text of the list they come from without seeing its later changes.
+TEST(RowListTest, RowsOfAnotherTakenByAPredicateWithinTheCountGiven) {
+    RowList base(MixedRows());
+    const auto even = [](qsizetype i) { return i % 2 == 0; };
+    const qsizetype evens = (base.size() + 1) / 2;
+    QStringList wanted;
+    for (qsizetype i = 0; i < base.size(); i += 2) wanted << MixedRows()[i];
+
+    const RowList picked = RowList::RowsOf(base, evens, even);
+    EXPECT_TRUE(picked == wanted);
+    base.Set(0, QStringLiteral("changed"));
+    EXPECT_TRUE(picked == wanted);
+
+    struct Case {
+        qsizetype count;
+        qsizetype rows;
+    };
+    for (const Case c : {Case{evens + 5, evens}, Case{2, 2}, Case{0, 0}, Case{-1, 0}}) {
+        const RowList rows = RowList::RowsOf(base, c.count, even);
+        EXPECT_EQ(rows.size(), c.rows) << c.count;
+        if (c.rows > 0) {
+            EXPECT_EQ(rows.back(), wanted[c.rows - 1]) << c.count;
+        }
+    }
+    const RowList none = RowList::RowsOf(base, 3, [](qsizetype) { return false; });
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(none.HeldBytes(), 0);
+}
+
 TEST(RowListTest, RowsAreChangedRemovedAndOrderedByOffset) {
     RowList rows{QStringLiteral("a.dll"), QStringLiteral("b.exe"), QStringLiteral("c.dll")};
     rows.removeIf([](const QString& row) { return row.endsWith(QStringLiteral(".exe")); });

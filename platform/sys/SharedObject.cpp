@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace kv {
@@ -62,6 +64,42 @@ int OpenKeptLibrary(const std::string& folder, const std::string& name) {
     return fd;
 }
 
+// A library taken beside the program is loaded through its open descriptor, as
+// /proc/self/fd/N, and the loader knows it by that name while it stays loaded: a later dlopen of
+// the same name would be given this library, whatever file N is by then (the second of the
+// program's libraries, opened as the first was closed). So each such descriptor stays open, its
+// number taken, until its library has been closed as often as it was opened this way. Loading
+// and closing such a library hold keptMutex, so that a handle is never another library's while
+// its descriptors are counted.
+struct KeptDescriptors {
+    void* library;
+    std::vector<int> fds;
+    int opens;
+};
+std::mutex keptMutex;
+std::vector<KeptDescriptors> kept;
+
+void KeepDescriptor(void* library, int fd) {
+    const auto found = std::find_if(kept.begin(), kept.end(), [library](const KeptDescriptors& k) {
+        return k.library == library;
+    });
+    if (found == kept.end()) {
+        kept.push_back({library, {fd}, 1});
+    } else {
+        found->fds.push_back(fd);
+        ++found->opens;
+    }
+}
+
+void ReleaseDescriptors(void* library) {
+    const auto found = std::find_if(kept.begin(), kept.end(), [library](const KeptDescriptors& k) {
+        return k.library == library;
+    });
+    if (found == kept.end() || --found->opens > 0) return;
+    for (const int fd : found->fds) close(fd);
+    kept.erase(found);
+}
+
 }  // namespace
 
 std::string ProgramDirectory() {
@@ -111,8 +149,13 @@ std::vector<std::string> ProgramRunPath() {
 
 void* OpenProgramLibrary(const std::string& folder, const std::string& name, std::string* error) {
     if (const int own = OpenKeptLibrary(folder, name); own >= 0) {
+        const std::lock_guard lock(keptMutex);
         void* library = OpenSharedObject("/proc/self/fd/" + std::to_string(own), error);
-        close(own);
+        if (library != nullptr) {
+            KeepDescriptor(library, own);
+        } else {
+            close(own);
+        }
         return library;
     }
     for (const std::string& place : ProgramRunPath()) {
@@ -134,7 +177,10 @@ void* SharedObjectSymbol(void* library, const char* name) {
 }
 
 void CloseSharedObject(void* library) {
-    if (library != nullptr) dlclose(library);
+    if (library == nullptr) return;
+    const std::lock_guard lock(keptMutex);
+    dlclose(library);
+    ReleaseDescriptors(library);
 }
 
 }  // namespace kv

@@ -103,6 +103,20 @@ TEST(Binding, TheLibraryBesideTheProgramOnlyWhenRootOrTheUserOwnsIt) {
         ExpectTakenOnlyWhenKept(other, false);
 }
 
+// The program's libraries beside it, loaded one after the other as a window's list and then its
+// module information load them: each is the file it names, not the one loaded before it.
+TEST(Binding, EachLibraryBesideTheProgramIsItsOwn) {
+    std::string error;
+    void* walk = kv::OpenProgramLibrary(KELVANE_BIN_DIR, "libkelvaned.so", &error);
+    ASSERT_NE(walk, nullptr) << error;
+    void* elf = kv::OpenProgramLibrary(KELVANE_BIN_DIR, "libkelvane-elf.so", &error);
+    ASSERT_NE(elf, nullptr) << error;
+    EXPECT_NE(kv::SharedObjectSymbol(elf, "kvElfReader"), nullptr);
+    EXPECT_NE(kv::SharedObjectSymbol(walk, "kvModuleFirst"), nullptr);
+    kv::CloseSharedObject(elf);
+    kv::CloseSharedObject(walk);
+}
+
 TEST(Binding, MissingExportNamesIt) {
     KvBinding binding(KELVANE_STUB_DIR);
     EXPECT_EQ(binding.kvModuleFirst(), 0);

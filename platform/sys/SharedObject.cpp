@@ -150,11 +150,15 @@ std::vector<std::string> ProgramRunPath() {
 void* OpenProgramLibrary(const std::string& folder, const std::string& name, std::string* error) {
     if (const int own = OpenKeptLibrary(folder, name); own >= 0) {
         const std::lock_guard lock(keptMutex);
-        void* library = OpenSharedObject("/proc/self/fd/" + std::to_string(own), error);
+        const std::string through = "/proc/self/fd/" + std::to_string(own);
+        void* library = OpenSharedObject(through, error);
         if (library != nullptr) {
             KeepDescriptor(library, own);
         } else {
             close(own);
+            // The loader's text names the descriptor; the user knows the file.
+            if (error != nullptr && error->starts_with(through))
+                error->replace(0, through.size(), folder + "/" + name);
         }
         return library;
     }

@@ -461,15 +461,15 @@ TEST(KvlistInfoTest, WithoutItsElfReaderLibraryEachFileSaysSo) {
     const std::string run = dir.File("bin/kvlist") + " info " + INFO_PROBE + " " + module;
     const std::string cannot = "The ELF reader libkelvane-elf.so could not be loaded: ";
     const struct {
-        const char* library;  // what lib/kelvane/libkelvane-elf.so holds; none when null
+        const char* place;  // where "not a library" is written as the library; none when null
         std::string reason;
     } cases[] = {
         {nullptr, "libkelvane-elf.so is neither there nor in the program's run path"},
-        {"not a library", dir.File("bin/../lib/kelvane/libkelvane-elf.so")},
+        {"lib/kelvane/libkelvane-elf.so", dir.File("bin/../lib/kelvane/libkelvane-elf.so: ")},
+        {"bin/libkelvane-elf.so", dir.File("bin/libkelvane-elf.so: ")},
     };
     for (const auto& c : cases) {
-        if (c.library != nullptr)
-            kv::test::WriteFile(dir.File("lib/kelvane/libkelvane-elf.so"), c.library);
+        if (c.place != nullptr) kv::test::WriteFile(dir.File(c.place), "not a library");
         const kv::test::CommandOutcome outcome = kv::test::RunCommand(run);
         EXPECT_EQ(outcome.status, 1) << outcome.err;
         for (const std::string& path : {std::string(INFO_PROBE), module}) {

@@ -34,10 +34,14 @@ int ReportParseError(CLI::App& kvlist, const CLI::ParseError& error) {
 // Leaves once the command is done: its output written out and the package index's worker ended,
 // but without the destructors of the program's statics (the walk's idle threads, the walk's
 // library, Qt's globals), which take longer than the end of the process takes to free them all.
-// Output that could not be written is a failure, whichever command wrote it.
+// Output that could not be written is a failure, whichever command wrote it, and so is help or
+// a version that could not be written.
 [[noreturn]] void Finish(int status) {
     FinishPackageIndex();
-    if (std::fflush(stdout) != 0 && status == kExitOk) {
+    // The stream's error stays set where an earlier flush lost output (a full buffer, or the
+    // std::endl after the version), and errno is that write's.
+    const bool lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    if (lost && status == kExitOk) {
         std::fprintf(stderr, "kvlist: could not write the output: %s\n", std::strerror(errno));
         status = kExitFailed;
     }
@@ -78,7 +82,7 @@ int main(int argc, char** argv) {
     try {
         kvlist.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return kv::ReportParseError(kvlist, error);
+        kv::Finish(kv::ReportParseError(kvlist, error));
     }
     for (const kv::Command& command : commands) {
         if (command.app->parsed()) kv::Finish(command.run());

@@ -290,15 +290,16 @@ TEST(KvlistVersion, DashDashEndsTheOptions) {
     EXPECT_EQ(run.out.substr(0, 7), "-v.dll\n");
 }
 
-// Output that cannot be written (a full disk) fails every command, with the reason, instead of
-// being lost while the command says it succeeded.
+// Output that cannot be written (a full disk) fails every command, and the version and the help,
+// with the reason, instead of being lost while kvlist says it succeeded.
 TEST(KvlistVersion, OutputThatCannotBeWrittenIsAFailure) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     const std::string kvlist = std::string(KELVANE_BIN_DIR) + "/kvlist ";
     for (const std::string& args :
          {"version " + kData + "one_lang32.dll",
           "info " + kvlist.substr(0, kvlist.rfind('/')) + "/libkelvaned.so",
-          std::string("list --format json")}) {
+          std::string("list --format json"), std::string("--version"),
+          std::string("list --help")}) {
         const ProcessResult run = kv::test::RunCommand("{ " + kvlist + args + " >/dev/full; }");
         EXPECT_EQ(run.status, 1) << args;
         EXPECT_EQ(run.err, "kvlist: could not write the output: No space left on device\n") << args;

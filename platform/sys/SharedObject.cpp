@@ -69,17 +69,27 @@ int OpenKeptLibrary(const std::string& folder, const std::string& name) {
 // the same name would be given this library, whatever file N is by then (the second of the
 // program's libraries, opened as the first was closed). So each such descriptor stays open, its
 // number taken, until its library has been closed as often as it was opened this way. Loading
-// and closing such a library hold keptMutex, so that a handle is never another library's while
-// its descriptors are counted.
+// and closing such a library hold the registry's mutex, so that a handle is never another
+// library's while its descriptors are counted.
 struct KeptDescriptors {
     void* library;
     std::vector<int> fds;
     int opens;
 };
-std::mutex keptMutex;
-std::vector<KeptDescriptors> kept;
+struct KeptLibraries {
+    std::mutex mutex;
+    std::vector<KeptDescriptors> libraries;
+};
+
+// Never destroyed: a library may still be closed at exit, by the destructor of a static that
+// holds it, after this file's statics would have gone.
+KeptLibraries& Kept() {
+    static auto* const kept = new KeptLibraries;
+    return *kept;
+}
 
 void KeepDescriptor(void* library, int fd) {
+    std::vector<KeptDescriptors>& kept = Kept().libraries;
     const auto found = std::find_if(kept.begin(), kept.end(), [library](const KeptDescriptors& k) {
         return k.library == library;
     });
@@ -92,6 +102,7 @@ void KeepDescriptor(void* library, int fd) {
 }
 
 void ReleaseDescriptors(void* library) {
+    std::vector<KeptDescriptors>& kept = Kept().libraries;
     const auto found = std::find_if(kept.begin(), kept.end(), [library](const KeptDescriptors& k) {
         return k.library == library;
     });
@@ -149,7 +160,7 @@ std::vector<std::string> ProgramRunPath() {
 
 void* OpenProgramLibrary(const std::string& folder, const std::string& name, std::string* error) {
     if (const int own = OpenKeptLibrary(folder, name); own >= 0) {
-        const std::lock_guard lock(keptMutex);
+        const std::lock_guard lock(Kept().mutex);
         const std::string through = "/proc/self/fd/" + std::to_string(own);
         void* library = OpenSharedObject(through, error);
         if (library != nullptr) {
@@ -182,7 +193,7 @@ void* SharedObjectSymbol(void* library, const char* name) {
 
 void CloseSharedObject(void* library) {
     if (library == nullptr) return;
-    const std::lock_guard lock(keptMutex);
+    const std::lock_guard lock(Kept().mutex);
     dlclose(library);
     ReleaseDescriptors(library);
 }

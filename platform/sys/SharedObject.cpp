@@ -88,11 +88,15 @@ KeptLibraries& Kept() {
     return *kept;
 }
 
+std::vector<KeptDescriptors>::iterator KeptOf(void* library) {
+    std::vector<KeptDescriptors>& kept = Kept().libraries;
+    return std::find_if(kept.begin(), kept.end(),
+                        [library](const KeptDescriptors& k) { return k.library == library; });
+}
+
 void KeepDescriptor(void* library, int fd) {
     std::vector<KeptDescriptors>& kept = Kept().libraries;
-    const auto found = std::find_if(kept.begin(), kept.end(), [library](const KeptDescriptors& k) {
-        return k.library == library;
-    });
+    const auto found = KeptOf(library);
     if (found == kept.end()) {
         kept.push_back({library, {fd}, 1});
     } else {
@@ -103,9 +107,7 @@ void KeepDescriptor(void* library, int fd) {
 
 void ReleaseDescriptors(void* library) {
     std::vector<KeptDescriptors>& kept = Kept().libraries;
-    const auto found = std::find_if(kept.begin(), kept.end(), [library](const KeptDescriptors& k) {
-        return k.library == library;
-    });
+    const auto found = KeptOf(library);
     if (found == kept.end() || --found->opens > 0) return;
     for (const int fd : found->fds) close(fd);
     kept.erase(found);
